@@ -1,0 +1,95 @@
+#include "veltrumwidget.h"
+#include "ui_veltrumwidget.h"
+
+#include "clipboard.h"
+#include "snippet.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+VeltrumWidget::VeltrumWidget(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::VeltrumWidget)
+{
+    // The preview stays empty, showing its instructions, until the student
+    // types a name or a link.
+    ui->setupUi(this);
+}
+
+VeltrumWidget::~VeltrumWidget()
+{
+    delete ui;
+}
+
+QString VeltrumWidget::generateHtml()
+{
+    const QLineEdit *const titleEdits[] = {ui->title_Edit1, ui->title_Edit2, ui->title_Edit3,
+                                           ui->title_Edit4, ui->title_Edit5, ui->title_Edit6};
+    const QLineEdit *const linkEdits[] = {ui->link_Edit1, ui->link_Edit2, ui->link_Edit3,
+                                          ui->link_Edit4, ui->link_Edit5, ui->link_Edit6};
+
+    SnippetFields fields;
+    fields.name = ui->nameEdit->text();
+    for (int entry = 0; entry < SnippetFields::EntryCount; ++entry) {
+        fields.titles[entry] = titleEdits[entry]->text();
+        fields.links[entry] = linkEdits[entry]->text();
+    }
+
+    const QString html = composeSnippet(fields);
+    ui->textEdit->setPlainText(html);
+    return html;
+}
+
+void VeltrumWidget::on_link_Edit2_textChanged(const QString &)
+{
+    generateHtml();
+}
+
+void VeltrumWidget::on_link_Edit3_textChanged(const QString &)
+{
+    generateHtml();
+}
+
+void VeltrumWidget::on_link_Edit4_textChanged(const QString &)
+{
+    generateHtml();
+}
+
+void VeltrumWidget::on_link_Edit5_textChanged(const QString &)
+{
+    generateHtml();
+}
+
+void VeltrumWidget::on_link_Edit6_textChanged(const QString &)
+{
+    generateHtml();
+}
+
+void VeltrumWidget::on_link_Edit1_textChanged(const QString &)
+{
+    generateHtml();
+}
+
+void VeltrumWidget::on_nameEdit_textChanged(const QString &)
+{
+    generateHtml();
+}
+
+void VeltrumWidget::on_copyButton_2_clicked()
+{
+    // Always copy a fresh fragment: the preview is editable, and what the
+    // student typed there by hand is not what the fields say.
+    const QString html = generateHtml();
+    QGuiApplication::clipboard()->setText(html, QClipboard::Clipboard);
+
+    // Another program can hold the system clipboard open, and the toolkit
+    // only logs that; read it back rather than claim a success.
+    if (clipboardHolds(html)) {
+        QMessageBox::information(this, QString::fromUtf8("复制成功"),
+                                 QString::fromUtf8("请到空间去粘贴代码"));
+    } else {
+        QMessageBox::warning(this, QString::fromUtf8("复制失败"),
+                             QString::fromUtf8("无法写入剪贴板，请从预览框中手动复制代码"));
+    }
+}

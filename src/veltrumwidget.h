@@ -1,0 +1,40 @@
+#ifndef VELTRUMWIDGET_H
+#define VELTRUMWIDGET_H
+
+#include <QWidget>
+
+namespace Ui {
+class VeltrumWidget;
+}
+
+// The tool's one window: the student's name and six title/link pairs, a live
+// preview of the HTML fragment built from them, and a button that copies it.
+class VeltrumWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit VeltrumWidget(QWidget *parent = nullptr);
+    ~VeltrumWidget() override;
+
+    // Builds the fragment from the fields as they are now and shows it in
+    // the preview.
+    QString generateHtml();
+
+private slots:
+    // The preview follows the name and the links. Titles are picked up at
+    // the next regeneration, so typing a title alone leaves it as it is.
+    void on_link_Edit2_textChanged(const QString &arg1);
+    void on_link_Edit3_textChanged(const QString &arg1);
+    void on_link_Edit4_textChanged(const QString &arg1);
+    void on_link_Edit5_textChanged(const QString &arg1);
+    void on_link_Edit6_textChanged(const QString &arg1);
+    void on_link_Edit1_textChanged(const QString &arg1);
+    void on_nameEdit_textChanged(const QString &arg1);
+    void on_copyButton_2_clicked();
+
+private:
+    Ui::VeltrumWidget *ui;
+};
+
+#endif // VELTRUMWIDGET_H
