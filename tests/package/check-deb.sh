@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the .deb from a built tree and checks that what it installs works:
+# the executable and the menu entry are where they belong, the Qt libraries
+# are declared, and the extracted executable shows its window and exits
+# cleanly when it is closed.
+# Usage: check-deb.sh BUILD_DIR CLOSEWINDOW_LIBRARY
+set -euo pipefail
+build=$1
+closer=$2
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+(cd "$build" && cpack -G DEB -B "$work/out") >"$work/cpack.log" 2>&1 \
+    || { cat "$work/cpack.log"; fail "cpack -G DEB did not build a package"; }
+debs=("$work"/out/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one .deb, found: ${debs[*]}"
+deb=${debs[0]}
+echo "package: $(basename "$deb")"
+
+contents=$(dpkg-deb -c "$deb")
+grep -Eq '^-rwxr-xr-x .* \./usr/bin/orvendel$' <<<"$contents" \
+    || fail "no executable usr/bin/orvendel in the package:"$'\n'"$contents"
+grep -Eq ' \./usr/share/applications/orvendel\.desktop$' <<<"$contents" \
+    || fail "no usr/share/applications/orvendel.desktop in the package"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "depends: $depends"
+for library in libqt5core5a libqt5gui5 libqt5widgets5; do
+    grep -q "$library" <<<"$depends" || fail "Depends does not name $library"
+done
+for field in Maintainer Description; do
+    [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "empty $field"
+done
+
+dpkg-deb -x "$deb" "$work/root"
+entry="$work/root/usr/share/applications/orvendel.desktop"
+desktop-file-validate "$entry" | { grep -v ': hint: ' || true; } | { ! grep .; } \
+    || fail "the desktop entry does not validate"
+grep -qx 'Exec=/usr/bin/orvendel' "$entry" || fail "Exec does not name /usr/bin/orvendel"
+grep -qx 'Name=Orvendel' "$entry" || fail "Name is not Orvendel"
+
+status=0
+output=$(QT_QPA_PLATFORM=offscreen LD_PRELOAD="$closer" \
+    timeout 60 "$work/root/usr/bin/orvendel" 2>"$work/stderr") || status=$?
+[ "$status" -eq 0 ] || { cat "$work/stderr"; fail "the extracted tool exited with $status"; }
+grep -q '^window: Orvendel(只支持Win7以上系统）, 13 line edits$' <<<"$output" \
+    || fail "the extracted tool did not show its window: $output"
+echo "PASS: the package installs a tool that starts and quits cleanly"
