@@ -1,3 +1,4 @@
+#include "hostileinput.h"
 #include "snippet.h"
 
 #include <QtTest>
@@ -71,6 +72,8 @@ private slots:
     void emptyFieldsKeepTheFixedFrame();
     void compose_data();
     void compose();
+    void hostileInputStaysVerbatim_data();
+    void hostileInputStaysVerbatim();
 };
 
 void TestSnippet::defaultFieldsGiveTheExactFragment()
@@ -206,6 +209,36 @@ void TestSnippet::compose()
     QFETCH(QString, expected);
 
     QCOMPARE(composeSnippet(fields), expected);
+}
+
+void TestSnippet::hostileInputStaysVerbatim_data()
+{
+    // Each value goes into the name, every title and every link, so that
+    // all six entries are written and every position is exercised.
+    QTest::addColumn<QString>("value");
+
+    addHostileRows();
+}
+
+void TestSnippet::hostileInputStaysVerbatim()
+{
+    QFETCH(QString, value);
+
+    SnippetFields fields;
+    fields.name = value;
+    fields.titles.fill(value);
+    fields.links.fill(value);
+
+    QString warningButtons;
+    for (int entry = 2; entry <= 6; ++entry)
+        warningButtons += warningButton(value, value);
+    const QString expected = expectedPage(value, primaryButton(value, value), warningButtons);
+
+    const QString html = composeSnippet(fields);
+    QCOMPARE(html.size(), expected.size());
+    QVERIFY(html == expected);
+    // Fixed text plus the host, four optional entries, thirteen copies of the value.
+    QCOMPARE(html.size(), 853 + cdnHost.size() + 4 * 76 + 13 * value.size());
 }
 
 QTEST_APPLESS_MAIN(TestSnippet)

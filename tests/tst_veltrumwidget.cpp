@@ -1,8 +1,14 @@
 #include "clipboard.h"
+#include "hostileinput.h"
+#include "snippet.h"
 #include "veltrumwidget.h"
 
 #include <QtTest>
 #include <QtWidgets>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -92,6 +98,10 @@ private slots:
     void titleAloneWaitsForNextRefresh();
     void clearingLinkDropsItsEntry();
     void chineseKeystrokesReachThePreview();
+
+    void hostileTextReachesClipboardUnchanged_data();
+    void hostileTextReachesClipboardUnchanged();
+    void keystrokesDoNotGrowMemory();
 
     void copyPutsFragmentOnClipboard();
     void copyIgnoresHandEditsInPreview();
@@ -360,6 +370,77 @@ void TestVeltrumWidget::chineseKeystrokesReachThePreview()
 {
     typeText(child(QStringLiteral("nameEdit")), QStringLiteral("张三的毕业设计"));
     QVERIFY2(preview().contains(QStringLiteral(">张三的毕业设计</h2>")), qPrintable(preview()));
+}
+
+void TestVeltrumWidget::hostileTextReachesClipboardUnchanged_data()
+{
+    QTest::addColumn<QString>("value");
+    addHostileRows();
+}
+
+void TestVeltrumWidget::hostileTextReachesClipboardUnchanged()
+{
+    QFETCH(QString, value);
+
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QList<QLineEdit *> edits = window->findChildren<QLineEdit *>();
+    QCOMPARE(edits.size(), 13);
+    for (QLineEdit *edit : edits) {
+        edit->setText(value);
+        QVERIFY(edit->text() == value);
+    }
+    SnippetFields fields;
+    fields.name = value;
+    fields.titles.fill(value);
+    fields.links.fill(value);
+
+    // The preview shows control characters as line breaks, so the
+    // clipboard is where the fragment must arrive intact.
+    ShownBox box = clickAndDismissBox(child<QPushButton>(QStringLiteral("copyButton_2")));
+    QCOMPARE(box.title, QStringLiteral("复制成功"));
+    QVERIFY(QGuiApplication::clipboard()->text() == composeSnippet(fields));
+
+    // The window still answers the keyboard: clearing the name refreshes.
+    auto *name = child(QStringLiteral("nameEdit"));
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(name, Qt::Key_Backspace);
+    QVERIFY(name->text().isEmpty());
+    fields.name.clear();
+    box = clickAndDismissBox(child<QPushButton>(QStringLiteral("copyButton_2")));
+    QVERIFY(QGuiApplication::clipboard()->text() == composeSnippet(fields));
+}
+
+void TestVeltrumWidget::keystrokesDoNotGrowMemory()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the sanitizer's allocator hides the heap; LeakSanitizer covers this build");
+#elif !defined(__GLIBC__) || !__GLIBC_PREREQ(2, 33)
+    QSKIP("needs glibc's mallinfo2");
+#else
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto *link = child(QStringLiteral("link_Edit3"));
+    // Type a character and erase it, so that the preview's text keeps its
+    // size and anything that stays behind is growth.
+    const auto typeAndErase = [link](int times) {
+        for (int i = 0; i < times; ++i) {
+            QTest::keyClick(link, Qt::Key_A);
+            QTest::keyClick(link, Qt::Key_Backspace);
+            QCoreApplication::processEvents();
+        }
+    };
+    typeAndErase(200); // fills the caches of fonts and layout
+    const size_t before = mallinfo2().uordblks;
+    typeAndErase(2500);
+    const size_t after = mallinfo2().uordblks;
+
+    // 5000 refreshes: one kept fragment each would be about 9 MB. The line
+    // edit's own undo history takes a few bytes a keystroke.
+    const size_t allowed = 1024 * 1024;
+    QVERIFY2(after < before + allowed,
+             qPrintable(QStringLiteral("heap grew from %1 to %2 bytes").arg(before).arg(after)));
+#endif
 }
 
 void TestVeltrumWidget::copyPutsFragmentOnClipboard()
