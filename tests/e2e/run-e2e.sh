@@ -33,17 +33,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display itself and writes its number once it accepts
-# clients.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
-background+=($!)
-for _ in $(seq 100); do
-    [ -s "$out/display" ] && break
-    sleep 0.1
-done
-[ -s "$out/display" ] || fail "Xvfb did not start: $(cat "$out/xvfb.log")"
-export DISPLAY=":$(head -n1 "$out/display")"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+source "$here/../../scripts/xvfb.sh"
+start_xvfb "$out" || fail "no X server"
+background+=("$XVFB_PID")
 
 # Replaces the focused field's text, as a user selecting all and typing.
 enter_text() {

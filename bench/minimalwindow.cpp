@@ -1,0 +1,16 @@
+// The least a Qt Widgets program with Chinese text must do: one window of the
+// tool's size holding one label. Start-up and memory are measured against it.
+
+#include <QApplication>
+#include <QLabel>
+#include <QWidget>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.resize(611, 487);
+    QLabel label(QStringLiteral("学生姓名"), &window);
+    window.show();
+    return app.exec();
+}

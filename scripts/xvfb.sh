@@ -1,0 +1,20 @@
+# Sourced by scripts that need a private X server.
+# start_xvfb DIR: starts Xvfb on a display number it picks itself, waits until
+# it accepts clients, exports DISPLAY and sets XVFB_PID. Its log goes to DIR.
+start_xvfb() {
+    local dir=$1
+    rm -f "$dir/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    local _
+    for _ in $(seq 100); do
+        [ -s "$dir/display" ] && break
+        sleep 0.1
+    done
+    if [ ! -s "$dir/display" ]; then
+        echo "Xvfb did not start: $(cat "$dir/xvfb.log")" >&2
+        return 1
+    fi
+    export DISPLAY=":$(head -n1 "$dir/display")"
+    unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+}
