@@ -24,12 +24,6 @@ void recordMessage(QtMsgType type, const QMessageLogContext &context, const QStr
         previousHandler(type, context, message);
 }
 
-const QString watchedFields[] = {
-    QStringLiteral("nameEdit"),   QStringLiteral("link_Edit1"), QStringLiteral("link_Edit2"),
-    QStringLiteral("link_Edit3"), QStringLiteral("link_Edit4"), QStringLiteral("link_Edit5"),
-    QStringLiteral("link_Edit6"),
-};
-
 // What a modal message box showed before the test dismissed it.
 struct ShownBox
 {
