@@ -85,9 +85,8 @@ run_case() {
 
     # The copy button sits in the window's bottom right corner.
     local width height
-    eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=')"
-    width=$WIDTH
-    height=$HEIGHT
+    read -r width height < <(xdotool getwindowgeometry --shell "$window" \
+        | awk -F= '$1 == "WIDTH" { w = $2 } $1 == "HEIGHT" { h = $2 } END { print w, h }')
     xdotool mousemove --window "$window" $((width - 30)) $((height - 20)) click 1
 
     local box
@@ -110,9 +109,11 @@ run_case() {
     kill "$pid"
     wait "$pid" 2>/dev/null || true
     echo "ok: $name"
+    passed=$((passed + 1))
 }
 
 K=$KEEP
+passed=0
 run_case default \
     "$K" "$K" "$K" "$K" "$K" "$K" "$K" "$K" "$K" "$K" "$K" "$K" "$K"
 run_case all-links \
@@ -140,5 +141,5 @@ run_case non-ascii \
     "$K" "$K" \
     "$K" "$K"
 
-echo "4 passed, 0 failed"
+echo "$passed passed, 0 failed"
 echo "screenshots: $out/*.png"
