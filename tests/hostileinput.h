@@ -1,6 +1,8 @@
 #ifndef HOSTILEINPUT_H
 #define HOSTILEINPUT_H
 
+#include "snippet.h"
+
 #include <QtTest>
 
 // Rows of a "value" column with text a student could paste that tends to
@@ -17,6 +19,17 @@ inline void addHostileRows()
     QTest::newRow("quotes, angle brackets, ampersands")
         << QStringLiteral("\"'><script>alert(1)</script>&amp;&");
     QTest::newRow("only blanks") << QStringLiteral("     ");
+}
+
+// The name, every title and every link set to one value, so that all six
+// entries are written and every position in the fragment holds it.
+inline SnippetFields everyFieldSetTo(const QString &value)
+{
+    SnippetFields fields;
+    fields.name = value;
+    fields.titles.fill(value);
+    fields.links.fill(value);
+    return fields;
 }
 
 #endif // HOSTILEINPUT_H

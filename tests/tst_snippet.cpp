@@ -213,8 +213,6 @@ void TestSnippet::compose()
 
 void TestSnippet::hostileInputStaysVerbatim_data()
 {
-    // Each value goes into the name, every title and every link, so that
-    // all six entries are written and every position is exercised.
     QTest::addColumn<QString>("value");
 
     addHostileRows();
@@ -224,10 +222,7 @@ void TestSnippet::hostileInputStaysVerbatim()
 {
     QFETCH(QString, value);
 
-    SnippetFields fields;
-    fields.name = value;
-    fields.titles.fill(value);
-    fields.links.fill(value);
+    const SnippetFields fields = everyFieldSetTo(value);
 
     QString warningButtons;
     for (int entry = 2; entry <= 6; ++entry)

@@ -384,10 +384,7 @@ void TestVeltrumWidget::hostileTextReachesClipboardUnchanged()
         edit->setText(value);
         QVERIFY(edit->text() == value);
     }
-    SnippetFields fields;
-    fields.name = value;
-    fields.titles.fill(value);
-    fields.links.fill(value);
+    SnippetFields fields = everyFieldSetTo(value);
 
     // The preview shows control characters as line breaks, so the
     // clipboard is where the fragment must arrive intact.

@@ -36,8 +36,9 @@ done
 
 dpkg-deb -x "$deb" "$work/root"
 entry="$work/root/usr/share/applications/orvendel.desktop"
-desktop-file-validate "$entry" | { grep -v ': hint: ' || true; } | { ! grep .; } \
-    || fail "the desktop entry does not validate"
+# Errors make the validator fail; warnings must not pass either, hints may.
+report=$(desktop-file-validate "$entry") || fail "the desktop entry does not validate: $report"
+! grep -v ': hint: ' <<<"$report" | grep -q . || fail "the desktop entry has warnings: $report"
 grep -qx 'Exec=/usr/bin/orvendel' "$entry" || fail "Exec does not name /usr/bin/orvendel"
 grep -qx 'Name=Orvendel' "$entry" || fail "Name is not Orvendel"
 
