@@ -24,6 +24,11 @@ grep -Eq '^-rwxr-xr-x .* \./usr/bin/orvendel$' <<<"$contents" \
     || fail "no executable usr/bin/orvendel in the package:"$'\n'"$contents"
 grep -Eq ' \./usr/share/applications/orvendel\.desktop$' <<<"$contents" \
     || fail "no usr/share/applications/orvendel.desktop in the package"
+for icon in 16x16/apps/orvendel.png 32x32/apps/orvendel.png 48x48/apps/orvendel.png \
+            256x256/apps/orvendel.png scalable/apps/orvendel.svg; do
+    grep -Eq " \./usr/share/icons/hicolor/$icon\$" <<<"$contents" \
+        || fail "no themed icon usr/share/icons/hicolor/$icon in the package"
+done
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "depends: $depends"
@@ -41,6 +46,7 @@ report=$(desktop-file-validate "$entry") || fail "the desktop entry does not val
 ! grep -v ': hint: ' <<<"$report" | grep -q . || fail "the desktop entry has warnings: $report"
 grep -qx 'Exec=/usr/bin/orvendel' "$entry" || fail "Exec does not name /usr/bin/orvendel"
 grep -qx 'Name=Orvendel' "$entry" || fail "Name is not Orvendel"
+grep -qx 'Icon=orvendel' "$entry" || fail "Icon does not name the themed icon orvendel"
 
 status=0
 output=$(QT_QPA_PLATFORM=offscreen LD_PRELOAD="$closer" \

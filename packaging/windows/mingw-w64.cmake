@@ -1,0 +1,27 @@
+# Cross-compiles for 64-bit Windows with Debian's mingw-w64, posix-thread
+# flavour (the one the static Qt is built with). Point CMAKE_PREFIX_PATH at
+# that Qt:
+#   cmake -S . -B build-windows \
+#         -DCMAKE_TOOLCHAIN_FILE=packaging/windows/mingw-w64.cmake \
+#         -DCMAKE_PREFIX_PATH=<prefix printed by packaging/windows/build-qt>
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(triplet x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${triplet}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${triplet}-g++-posix)
+set(CMAKE_RC_COMPILER ${triplet}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${triplet})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# Qt's package lives outside the mingw root, in the cache build-qt fills.
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
+
+# One self-contained exe: libgcc, libstdc++ and winpthread are linked in,
+# so the exe needs no DLL beyond Windows' own.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# Test programs run under Wine.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run)

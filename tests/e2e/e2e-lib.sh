@@ -1,0 +1,166 @@
+# Sourced by the end-to-end tests: drives a running tool from outside, as a
+# user would, on the X display in DISPLAY. The sourcing script defines
+#   launch_tool LOG   starts the tool in the background, its output in LOG
+# and sets `here` (this folder), `host` (the build's CDN host) and `out`
+# (where logs, screenshots and clipboards go).
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+background=()
+e2e_cleanup() {
+    local pid
+    for pid in "${background[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+}
+
+# Replaces the focused field's text, as a user selecting all and typing.
+enter_text() {
+    local text=$1
+    xdotool key ctrl+a
+    if [ -z "$text" ]; then
+        xdotool key BackSpace
+    elif LC_ALL=C grep -q '[^ -~]' <<<"$text"; then
+        # Synthetic keystrokes cannot type Chinese reliably: paste it instead.
+        printf '%s' "$text" | xclip -selection clipboard
+        xdotool key ctrl+v
+    else
+        xdotool type --delay 1 -- "$text"
+    fi
+}
+
+# Prints the id of the first visible window whose title matches TITLE.
+wait_for_window() {
+    local name=$1 title=$2
+    timeout 30 xdotool search --sync --onlyvisible --name "$title" 2>/dev/null | head -n1 \
+        || fail "$name: no window titled '$title' appeared within 30 s"
+}
+
+# start_tool NAME: starts a fresh tool and focuses its window; sets
+# TOOL_PID and TOOL_WINDOW.
+start_tool() {
+    local name=$1
+    launch_tool "$out/$name.log"
+    TOOL_PID=$!
+    background+=("$TOOL_PID")
+    TOOL_WINDOW=$(wait_for_window "$name" '^Orvendel')
+    [ -n "$TOOL_WINDOW" ] || fail "$name: the tool's window never appeared (see $out/$name.log)"
+    xdotool windowfocus --sync "$TOOL_WINDOW"
+}
+
+stop_tool() {
+    kill "$TOOL_PID" 2>/dev/null || true
+    wait "$TOOL_PID" 2>/dev/null || true
+}
+
+# Prints WIDTH HEIGHT of a window.
+window_size() {
+    xdotool getwindowgeometry --shell "$1" \
+        | awk -F= '$1 == "WIDTH" { w = $2 } $1 == "HEIGHT" { h = $2 } END { print w, h }'
+}
+
+# The thirteen fields in tab order (the name, then title and link of entries
+# 1 to 6); KEEP leaves a field as it starts.
+KEEP=$'\x01keep'
+fill_fields() {
+    local name=$1
+    shift
+    [ $# -eq 13 ] || fail "$name: expected 13 field values, got $#"
+    local field=0 value
+    for value in "$@"; do
+        [ "$value" = "$KEEP" ] || enter_text "$value"
+        field=$((field + 1))
+        [ $field -lt 13 ] && xdotool key Tab
+    done
+    return 0
+}
+
+# click_copy NAME TITLE: clicks the copy button, which sits in the window's
+# bottom right corner, and waits for the box titled TITLE; sets BOX and
+# leaves a screenshot NAME-box.png.
+click_copy() {
+    local name=$1 title=$2 width height
+    read -r width height < <(window_size "$TOOL_WINDOW")
+    xdotool mousemove --window "$TOOL_WINDOW" $((width - 30)) $((height - 20)) click 1
+    BOX=$(wait_for_window "$name" "^$title\$")
+    [ -n "$BOX" ] || fail "$name: no box $title (see $out/$name.log)"
+    import -window root -crop "${width}x${height}+0+0" "$out/$name-box.png"
+}
+
+dismiss_box() {
+    xdotool windowfocus --sync "$BOX" key Return
+}
+
+# check_clipboard NAME: another process reads the clipboard while the tool
+# still runs; it must hold tests/e2e/expected/NAME.html byte for byte.
+check_clipboard() {
+    local name=$1 expected
+    xclip -o -selection clipboard >"$out/$name-clipboard.html" \
+        || fail "$name: the clipboard could not be read"
+    expected=$(<"$here/expected/$name.html")
+    printf '%s' "${expected//@CDN_HOST@/$host}" >"$out/$name-expected.html"
+    if ! cmp -s "$out/$name-expected.html" "$out/$name-clipboard.html"; then
+        diff <(tr '>' '\n' <"$out/$name-expected.html") \
+             <(tr '>' '\n' <"$out/$name-clipboard.html") >&2 || true
+        fail "$name: the clipboard differs from $out/$name-expected.html"
+    fi
+}
+
+# run_case NAME VALUE...: a fresh tool, its thirteen fields filled, the copy
+# button clicked, the clipboard compared with the expected fragment.
+passed=0
+run_case() {
+    local name=$1
+    shift
+    start_tool "$name"
+    fill_fields "$name" "$@"
+    import -window "$TOOL_WINDOW" "$out/$name-window.png"
+    click_copy "$name" 复制成功
+    check_clipboard "$name"
+    dismiss_box
+    stop_tool
+    echo "ok: $name"
+    passed=$((passed + 1))
+}
+
+# The cases whose fragments are in expected/.
+run_standard_cases() {
+    local K=$KEEP
+    run_case default \
+        "$K" "$K" "$K" "$K" "$K" "$K" "$K" "$K" "$K" "$K" "$K" "$K" "$K"
+    run_case all-links \
+        "Wang Wu" \
+        "Assignment" "https://pan.example/1" \
+        "Manual" "https://pan.example/2" \
+        "Photos" "https://pan.example/3" \
+        "Poster" "https://pan.example/4" \
+        "Video" "https://pan.example/5" \
+        "Slides" "https://pan.example/6"
+    run_case sparse \
+        'Zhao Liu <br/> "2018"' \
+        "$K" 'https://a.example/?q=1&r=<2>' \
+        "Manual & notes" '"quoted"' \
+        "Photos" "" \
+        "$K" " " \
+        "Extra" "" \
+        "Six" "https://a.example/6"
+    run_case non-ascii \
+        "2018届应用电子40718265 张三的毕业设计" \
+        "$K" "$K" \
+        "产品说明书（修订）" "https://例子.测试/说明书" \
+        "$K" "https://例子.测试/照片" \
+        "其他资料" "https://x.example/其他" \
+        "$K" "$K" \
+        "$K" "$K"
+}
+
+# Fails unless the tools the tests drive and a CJK font are installed.
+check_e2e_tools() {
+    local command
+    for command in Xvfb xdotool xclip import fc-list "$@"; do
+        command -v "$command" >/dev/null || fail "$command is not installed (./test installs it)"
+    done
+    fc-list :lang=zh family | grep -q . \
+        || fail "no CJK font is installed: the Chinese texts would show as boxes"
+}
