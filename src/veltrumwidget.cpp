@@ -2,11 +2,17 @@
 #include "ui_veltrumwidget.h"
 
 #include "clipboard.h"
+#include "previewpage.h"
 #include "snippet.h"
 
 #include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QUrl>
 
 VeltrumWidget::VeltrumWidget(QWidget *parent)
     : QWidget(parent)
@@ -92,4 +98,46 @@ void VeltrumWidget::on_copyButton_2_clicked()
         QMessageBox::warning(this, QString::fromUtf8("复制失败"),
                              QString::fromUtf8("无法写入剪贴板，请从预览框中手动复制代码"));
     }
+}
+
+void VeltrumWidget::on_previewButton_clicked()
+{
+    // Like the copy button, this shows what the fields say now.
+    const QString page = composePreviewPage(ui->nameEdit->text(), generateHtml());
+    const QString title = QString::fromUtf8("无法预览");
+
+    QString error;
+    const QString path = writePreviewPage(page, &error);
+    if (path.isEmpty()) {
+        QMessageBox::warning(this, title, QString::fromUtf8("无法写入预览页面：%1").arg(error));
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+        QMessageBox::warning(this, title,
+                             QString::fromUtf8("无法启动浏览器。预览页面已保存在：\n%1\n"
+                                               "请用浏览器手动打开它。")
+                                 .arg(QDir::toNativeSeparators(path)));
+    }
+}
+
+QString VeltrumWidget::writePreviewPage(const QString &page, QString *error)
+{
+    if (!previewFolder)
+        previewFolder = std::make_unique<QTemporaryDir>(QDir::tempPath()
+                                                        + QStringLiteral("/orvendel-XXXXXX"));
+    if (!previewFolder->isValid()) {
+        *error = previewFolder->errorString();
+        previewFolder.reset(); // the next click tries again
+        return QString();
+    }
+
+    // One file, overwritten by every click: written aside and renamed over
+    // the old page, so a browser never reads half a page.
+    const QString path = previewFolder->filePath(QStringLiteral("preview.html"));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(page.toUtf8()) < 0 || !file.commit()) {
+        *error = file.errorString();
+        return QString();
+    }
+    return path;
 }

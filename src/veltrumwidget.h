@@ -3,6 +3,10 @@
 
 #include <QWidget>
 
+#include <memory>
+
+class QTemporaryDir;
+
 namespace Ui {
 class VeltrumWidget;
 }
@@ -32,9 +36,16 @@ private slots:
     void on_link_Edit1_textChanged(const QString &arg1);
     void on_nameEdit_textChanged(const QString &arg1);
     void on_copyButton_2_clicked();
+    void on_previewButton_clicked();
 
 private:
+    // Writes the page into the window's private folder, made on first use,
+    // and returns its path; on failure returns nothing and says why.
+    QString writePreviewPage(const QString &page, QString *error);
+
     Ui::VeltrumWidget *ui;
+    // Owner-only, and removed with the window.
+    std::unique_ptr<QTemporaryDir> previewFolder;
 };
 
 #endif // VELTRUMWIDGET_H

@@ -1,13 +1,18 @@
 #include "clipboard.h"
 #include "hostileinput.h"
+#include "previewpage.h"
 #include "snippet.h"
 #include "veltrumwidget.h"
 
 #include <QtTest>
 #include <QtWidgets>
 
+// __GLIBC_PREREQ exists only with glibc, so it gets an #if of its own.
 #ifdef __GLIBC__
 #include <malloc.h>
+#if __GLIBC_PREREQ(2, 33)
+#define HAVE_MALLINFO2 1
+#endif
 #endif
 
 namespace {
@@ -68,6 +73,28 @@ void typeText(QWidget *widget, const QString &text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }
 
+// Stands in for the browser: records what the tool asked to open, while it
+// is installed as the handler of file URLs.
+class BrowserStandIn : public QObject
+{
+    Q_OBJECT
+
+public:
+    BrowserStandIn() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~BrowserStandIn() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+QByteArray fileContents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TestVeltrumWidget : public QObject
@@ -103,6 +130,13 @@ private slots:
     void copyReportsClipboardThatDidNotTakeText();
     void clipboardHolds_data();
     void clipboardHolds();
+
+    void previewOpensPageOfFields_data();
+    void previewOpensPageOfFields();
+    void secondPreviewOverwritesPage();
+    void previewFolderGoesWithWindow();
+    void previewReportsPageThatCannotBeWritten();
+    void previewReportsBrowserThatCannotStart();
 
 private:
     template<typename T = QLineEdit>
@@ -178,9 +212,9 @@ void TestVeltrumWidget::form_data()
                             << QStringList{"label_14", "title_Edit5", "link_Edit5"} << labelTitleLink;
     QTest::newRow("link 6") << "horizontalLayout_12" << "QHBoxLayout"
                             << QStringList{"label_13", "title_Edit6", "link_Edit6"} << labelTitleLink;
-    QTest::newRow("copy") << "horizontalLayout_17" << "QHBoxLayout"
-                          << QStringList{"-", "copyButton_2"}
-                          << QStringList{"-", "QPushButton"};
+    QTest::newRow("buttons") << "horizontalLayout_17" << "QHBoxLayout"
+                             << QStringList{"-", "previewButton", "copyButton_2"}
+                             << QStringList{"-", "QPushButton", "QPushButton"};
 }
 
 void TestVeltrumWidget::form()
@@ -252,6 +286,8 @@ void TestVeltrumWidget::texts_data()
         << QStringLiteral("使用说明：将每一篇文章的标题及链接填入相应的方框内，然后点击复制链接代码。");
     QTest::newRow("copy button") << "copyButton_2" << QByteArray("text")
                                  << QStringLiteral("复制链接代码");
+    QTest::newRow("preview button") << "previewButton" << QByteArray("text")
+                                    << QStringLiteral("在浏览器中预览");
 }
 
 void TestVeltrumWidget::texts()
@@ -406,7 +442,7 @@ void TestVeltrumWidget::keystrokesDoNotGrowMemory()
 {
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("the sanitizer's allocator hides the heap; LeakSanitizer covers this build");
-#elif !defined(__GLIBC__) || !__GLIBC_PREREQ(2, 33)
+#elif !defined(HAVE_MALLINFO2)
     QSKIP("needs glibc's mallinfo2");
 #else
     window->show();
@@ -528,6 +564,127 @@ void TestVeltrumWidget::clipboardHolds()
 
     QGuiApplication::clipboard()->setText(onClipboard, QClipboard::Clipboard);
     QCOMPARE(::clipboardHolds(text), holds);
+}
+
+void TestVeltrumWidget::previewOpensPageOfFields_data()
+{
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("defaults") << QString();
+    QTest::newRow("every field full") << QString(32767, QLatin1Char('x'));
+    QTest::newRow("markup and quotes") << QStringLiteral("张三<br/>\"2018\" & 'x'");
+    QTest::newRow("outside the BMP") << QStringLiteral("🎓毕业𠀀设计😀");
+}
+
+void TestVeltrumWidget::previewOpensPageOfFields()
+{
+    QFETCH(QString, value);
+
+    SnippetFields fields;
+    if (value.isEmpty()) {
+        fields.titles = {QStringLiteral("毕业设计任务书"), QStringLiteral("毕业设计产品说明书"),
+                         QStringLiteral("毕业设计成果照片")};
+    } else {
+        for (QLineEdit *edit : window->findChildren<QLineEdit *>())
+            edit->setText(value);
+        fields = everyFieldSetTo(value);
+    }
+    QGuiApplication::clipboard()->setText(QStringLiteral("the student's own clipboard"));
+    BrowserStandIn browser;
+
+    const ShownBox box = clickAndDismissBox(child<QPushButton>(QStringLiteral("previewButton")));
+
+    QVERIFY2(!box.shown, qPrintable(box.text));
+    QCOMPARE(browser.opened.size(), 1);
+    const QUrl url = browser.opened.constFirst();
+    QVERIFY(url.isLocalFile());
+    const QString fragment = composeSnippet(fields);
+    QVERIFY(preview() == fragment);
+    QVERIFY(fileContents(url.toLocalFile()) == composePreviewPage(fields.name, fragment).toUtf8());
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("the student's own clipboard"));
+
+    const QFileInfo folder(QFileInfo(url.toLocalFile()).absolutePath());
+    QVERIFY(folder.absoluteFilePath().startsWith(QFileInfo(QDir::tempPath()).absoluteFilePath()));
+    if (QSysInfo::kernelType() != QLatin1String("winnt")) {
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                                          | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(folder.permissions() & others, QFile::Permissions());
+    }
+}
+
+void TestVeltrumWidget::secondPreviewOverwritesPage()
+{
+    BrowserStandIn browser;
+    auto *button = child<QPushButton>(QStringLiteral("previewButton"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClicks(child(QStringLiteral("nameEdit")), QStringLiteral("Li Si"));
+    QTest::mouseClick(button, Qt::LeftButton);
+
+    QCOMPARE(browser.opened.size(), 2);
+    QCOMPARE(browser.opened[1], browser.opened[0]);
+    const QString path = browser.opened[1].toLocalFile();
+    QVERIFY(fileContents(path).contains("<title>Li Si</title>"));
+    const QDir folder = QFileInfo(path).absoluteDir();
+    QCOMPARE(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(path).fileName()});
+}
+
+void TestVeltrumWidget::previewFolderGoesWithWindow()
+{
+    BrowserStandIn browser;
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("previewButton")), Qt::LeftButton);
+    QCOMPARE(browser.opened.size(), 1);
+    const QString folder = QFileInfo(browser.opened[0].toLocalFile()).absolutePath();
+    QVERIFY(QFileInfo(folder).isDir());
+
+    delete window;
+    window = nullptr;
+    QVERIFY(!QFileInfo::exists(folder));
+}
+
+void TestVeltrumWidget::previewReportsPageThatCannotBeWritten()
+{
+    BrowserStandIn browser;
+    auto *button = child<QPushButton>(QStringLiteral("previewButton"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(browser.opened.size(), 1);
+    // A folder where the page belongs: no one, not even root, can write it.
+    const QString path = browser.opened[0].toLocalFile();
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkdir(path));
+    QGuiApplication::clipboard()->setText(QStringLiteral("the student's own clipboard"));
+
+    const ShownBox box = clickAndDismissBox(button);
+
+    QVERIFY(box.shown);
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.title, QStringLiteral("无法预览"));
+    QVERIFY2(box.text.startsWith(QStringLiteral("无法写入预览页面：")), qPrintable(box.text));
+    QVERIFY2(box.text.size() > QStringLiteral("无法写入预览页面：").size(), "no reason given");
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(browser.opened.size(), 1);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("the student's own clipboard"));
+}
+
+void TestVeltrumWidget::previewReportsBrowserThatCannotStart()
+{
+    // The offscreen platform has no way to open a URL, as a desktop without
+    // a browser; elsewhere the real browser would start.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        QSKIP("needs a platform that cannot open URLs");
+    QTest::keyClicks(child(QStringLiteral("link_Edit1")), QStringLiteral("a"));
+
+    const ShownBox box = clickAndDismissBox(child<QPushButton>(QStringLiteral("previewButton")));
+
+    QVERIFY(box.shown);
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.title, QStringLiteral("无法预览"));
+    QVERIFY2(box.text.startsWith(QStringLiteral("无法启动浏览器。")), qPrintable(box.text));
+    // The page is there to be opened by hand, at the path the box gives.
+    const QStringList lines = box.text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3);
+    const QString path = QDir::fromNativeSeparators(lines[1]);
+    QVERIFY2(fileContents(path).contains(preview().toUtf8()), qPrintable(path));
 }
 
 QTEST_MAIN(TestVeltrumWidget)

@@ -92,13 +92,14 @@ dismiss_box() {
     xdotool windowfocus --sync "$BOX" key Return
 }
 
-# check_clipboard NAME: another process reads the clipboard while the tool
-# still runs; it must hold tests/e2e/expected/NAME.html byte for byte.
+# check_clipboard NAME [EXPECTED]: another process reads the clipboard while
+# the tool still runs; it must hold tests/e2e/expected/EXPECTED.html (by
+# default NAME.html) byte for byte.
 check_clipboard() {
-    local name=$1 expected
+    local name=$1 expected_name=${2:-$1} expected
     xclip -o -selection clipboard >"$out/$name-clipboard.html" \
         || fail "$name: the clipboard could not be read"
-    expected=$(<"$here/expected/$name.html")
+    expected=$(<"$here/expected/$expected_name.html")
     printf '%s' "${expected//@CDN_HOST@/$host}" >"$out/$name-expected.html"
     if ! cmp -s "$out/$name-expected.html" "$out/$name-clipboard.html"; then
         diff <(tr '>' '\n' <"$out/$name-expected.html") \

@@ -1,0 +1,14 @@
+#ifndef PREVIEWPAGE_H
+#define PREVIEWPAGE_H
+
+#include <QString>
+
+// The title a preview page gets when the student has typed no name yet.
+QString untitledPreviewTitle();
+
+// Wraps the fragment in a complete UTF-8 page that a browser shows the way the
+// student's web space will: the fragment goes in verbatim, inside a Bootstrap
+// container; the name becomes the page title, escaped, since a title is text.
+QString composePreviewPage(const QString &name, const QString &fragment);
+
+#endif // PREVIEWPAGE_H

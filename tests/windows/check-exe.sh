@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Checks the Windows exe as a user would receive it: one file that needs no
+# DLL beyond Windows' own, a GUI program (no console window), with its icon,
+# version information and a manifest naming Windows 7 to 10. Prints its size.
+# Usage: check-exe.sh ORVENDEL_EXE PROJECT_VERSION
+set -euo pipefail
+exe=$1
+version=$2
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+headers=$(x86_64-w64-mingw32-objdump -p "$exe")
+
+# Windows' own DLLs, present on every Windows 7 and later.
+system_dlls=' advapi32.dll comdlg32.dll dwmapi.dll gdi32.dll imm32.dll kernel32.dll
+    msvcrt.dll netapi32.dll ole32.dll oleaut32.dll shell32.dll user32.dll userenv.dll
+    uxtheme.dll version.dll winmm.dll ws2_32.dll wtsapi32.dll '
+imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort -u)
+[ -n "$imports" ] || fail "objdump found no imports in $exe"
+echo "imports: $(tr '\n' ' ' <<<"$imports")"
+for dll in $imports; do
+    [[ "$system_dlls" == *" $dll "* ]] || fail "$exe needs $dll, which Windows does not ship"
+done
+
+grep -Eq '^Subsystem[[:space:]]+00000002' <<<"$headers" \
+    || fail "$exe is not a GUI program: it would open a console window"
+
+# Resource names and version strings are UTF-16; the manifest is UTF-8.
+wide_strings=$(x86_64-w64-mingw32-strings -el "$exe")
+grep -qx IDI_ICON1 <<<"$wide_strings" || fail "no icon resource IDI_ICON1"
+grep -qx Orvendel <<<"$wide_strings" || fail "no version resource naming the product Orvendel"
+grep -qx "$version" <<<"$wide_strings" || fail "no version resource with the version $version"
+for windows in 35138b9a-5d96-4fbd-8e2d-a2440225f93a 8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a; do
+    grep -Fqa "supportedOS Id=\"{$windows}\"" "$exe" \
+        || fail "the manifest does not declare the Windows version {$windows}"
+done
+
+size=$(stat -c %s "$exe")
+echo "size: $size bytes ($(awk -v s="$size" 'BEGIN { printf "%.1f", s / 1048576 }') MiB)"
+echo "PASS: $exe is one self-contained Windows GUI exe"

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# End-to-end test of the Windows exe under Wine on a private Xvfb with no
+# window manager, driven from outside as on Linux (see tests/e2e/): typing,
+# Chinese pasted, a click on the copy button, and the X clipboard read by
+# another process, since Wine hands the Windows clipboard to X. Then:
+#   held-clipboard  another program holds the clipboard open: the copy must
+#                   say 复制失败, never 复制成功; once it lets go, copying works;
+#   high-dpi        at 192 dpi (Windows' 200 %) the window opens at twice
+#                   its size.
+# Screenshots of each case go to OUTPUT_DIR.
+#
+# Usage: run-wine-e2e.sh ORVENDEL_EXE HOLDCLIPBOARD_EXE CDN_HOST OUTPUT_DIR
+set -euo pipefail
+exe=$1
+holder=$2
+host=$3
+out=$4
+here=$(cd "$(dirname "$0")/../e2e" && pwd)
+windows=$(cd "$here/../../packaging/windows" && pwd)
+source "$here/e2e-lib.sh"
+source "$here/../../scripts/xvfb.sh"
+source "$windows/wine.sh"
+
+check_e2e_tools
+rm -rf "$out"
+mkdir -p "$out"
+stop_wine() {
+    e2e_cleanup
+    "$wineserver" -k 2>/dev/null || true
+}
+trap stop_wine EXIT
+start_xvfb "$out" || fail "no X server"
+background+=("$XVFB_PID")
+
+export WINEPREFIX=$out/prefix
+"$windows/wine-prefix" "$WINEPREFIX"
+
+launch_tool() {
+    "$windows/wine-run" "$exe" >"$1" 2>&1 &
+}
+
+# The form as designed: 611 × 487 at 96 dpi.
+start_tool layout
+read -r width height < <(window_size "$TOOL_WINDOW")
+import -window "$TOOL_WINDOW" "$out/layout-window.png"
+[ "$width $height" = "611 487" ] || fail "layout: the window is ${width}×${height}, not 611×487"
+stop_tool
+echo "ok: layout (611×487)"
+passed=$((passed + 1))
+
+run_standard_cases
+
+# The held clipboard.
+coproc HOLDER { "$windows/wine-run" "$holder" 2>"$out/holdclipboard.log"; }
+read -r -t 60 answer <&"${HOLDER[0]}" || answer=
+[ "$answer" = held ] || fail "held-clipboard: the helper did not take the clipboard (see $out/holdclipboard.log)"
+start_tool held-clipboard
+click_copy held-clipboard 复制失败
+[ -z "$(xdotool search --onlyvisible --name '^复制成功$' 2>/dev/null)" ] \
+    || fail "held-clipboard: the tool claimed success while the clipboard was held"
+dismiss_box
+echo >&"${HOLDER[1]}"
+read -r -t 60 answer <&"${HOLDER[0]}" || answer=
+[ "$answer" = released ] || fail "held-clipboard: the helper did not let go"
+wait "$HOLDER_PID" 2>/dev/null || true
+xdotool windowfocus --sync "$TOOL_WINDOW"
+click_copy held-clipboard-released 复制成功
+check_clipboard held-clipboard-released default
+dismiss_box
+stop_tool
+echo "ok: held-clipboard (复制失败 while held, 复制成功 after)"
+passed=$((passed + 1))
+
+# 200 %: Wine's LogPixels at 192, in a prefix of its own.
+"$wineserver" -k 2>/dev/null || true
+export WINEPREFIX=$out/prefix-192dpi
+"$windows/wine-prefix" "$WINEPREFIX" 192
+start_tool high-dpi
+read -r width height < <(window_size "$TOOL_WINDOW")
+import -window "$TOOL_WINDOW" "$out/high-dpi-window.png"
+[ "$width $height" = "1222 974" ] || fail "high-dpi: the window is ${width}×${height} at 192 dpi, not 1222×974"
+stop_tool
+echo "ok: high-dpi (1222×974)"
+passed=$((passed + 1))
+
+echo "$passed passed, 0 failed"
+echo "screenshots: $out/*.png"
