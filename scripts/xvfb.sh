@@ -1,10 +1,13 @@
 # Sourced by scripts that need a private X server.
-# start_xvfb DIR: starts Xvfb on a display number it picks itself, waits until
-# it accepts clients, exports DISPLAY and sets XVFB_PID. Its log goes to DIR.
+# start_xvfb DIR [DPI]: starts Xvfb on a display number it picks itself, waits
+# until it accepts clients, exports DISPLAY and sets XVFB_PID. Its log goes to
+# DIR. The screen has 96 dpi (Windows' 100 %) unless DPI says otherwise; Qt
+# scales windows by DPI / 96.
 start_xvfb() {
-    local dir=$1
+    local dir=$1 dpi=${2:-96}
     rm -f "$dir/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi "$dpi" -nolisten tcp \
+        3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
     XVFB_PID=$!
     local _
     for _ in $(seq 100); do

@@ -5,6 +5,8 @@
 # on the copy button. Another process then reads the system clipboard while the
 # tool still runs, and compares it byte for byte with the expected fragment.
 # Screenshots of each filled window and confirmation box go to OUTPUT_DIR.
+# Last, the preview button: a stand-in xdg-open records the page the tool
+# asks the browser to show, and headless Chromium renders it.
 #
 # Usage: run-e2e.sh ORVENDEL_EXECUTABLE CDN_HOST OUTPUT_DIR
 set -euo pipefail
@@ -15,18 +17,65 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/e2e-lib.sh"
 source "$here/../../scripts/xvfb.sh"
 
-check_e2e_tools
+check_e2e_tools chromium
 rm -rf "$out"
 mkdir -p "$out"
 trap e2e_cleanup EXIT
 start_xvfb "$out" || fail "no X server"
 background+=("$XVFB_PID")
 
+# Qt opens URLs with xdg-open; the stand-in keeps a copy of the page, which
+# goes with the tool's private folder when the tool closes.
+mkdir -p "$out/bin"
+cat >"$out/bin/xdg-open" <<EOS
+#!/bin/sh
+cp "\$(echo "\$1" | sed 's|^file://||')" "$out/preview-opened.html" && echo "\$1" >"$out/xdg-open.args"
+EOS
+chmod +x "$out/bin/xdg-open"
+
 launch_tool() {
-    "$tool" -platform xcb >"$1" 2>&1 &
+    PATH="$out/bin:$PATH" "$tool" -platform xcb >"$1" 2>&1 &
 }
 
 run_standard_cases
+
+# The preview: the fields of all-links, then the button, reached from the
+# last field by Shift+Tab (the focus chain wraps from the name field round
+# to the buttons) and pressed with the space bar.
+start_tool preview
+fill_fields preview \
+    "Wang Wu" "Assignment" "https://pan.example/1" "Manual" "https://pan.example/2" \
+    "Photos" "https://pan.example/3" "Poster" "https://pan.example/4" \
+    "Video" "https://pan.example/5" "Slides" "https://pan.example/6"
+for _ in $(seq 14); do xdotool key shift+Tab; done
+xdotool key space
+for _ in $(seq 100); do
+    [ -s "$out/xdg-open.args" ] && break
+    sleep 0.2
+done
+[ -s "$out/xdg-open.args" ] || fail "preview: the tool asked no browser to open anything"
+grep -q '^file:///.*/preview\.html$' "$out/xdg-open.args" \
+    || fail "preview: the tool opened $(cat "$out/xdg-open.args"), not a local page"
+stop_tool
+grep -qF "$(<"$out/all-links-clipboard.html")" "$out/preview-opened.html" \
+    || fail "preview: the page does not hold the fragment that all-links copied"
+
+# The machine has no internet: point the stylesheet at Debian's copy of
+# Bootstrap 3, then render the page as a browser would.
+bootstrap=/usr/share/javascript/bootstrap/css/bootstrap.min.css
+[ -f "$bootstrap" ] || fail "Debian's Bootstrap is missing (apt-get install libjs-bootstrap)"
+sed "s|https://$host/bootstrap/3.3.7/css/bootstrap.min.css|file://$bootstrap|" \
+    "$out/preview-opened.html" >"$out/preview-offline.html"
+timeout 120 chromium --headless --no-sandbox --disable-gpu --no-first-run \
+    --disable-background-networking --disable-component-update --disable-sync \
+    --user-data-dir="$out/chromium-profile" --window-size=1000,900 \
+    --screenshot="$out/preview-rendered.png" "file://$out/preview-offline.html" \
+    >"$out/chromium.log" 2>&1 || fail "preview: Chromium did not render the page (see $out/chromium.log)"
+colours=$(convert "$out/preview-rendered.png" -unique-colors txt:-)
+grep -qi '#337AB7' <<<"$colours" || fail "preview: no primary (blue) button in $out/preview-rendered.png"
+grep -qi '#F0AD4E' <<<"$colours" || fail "preview: no warning (orange) button in $out/preview-rendered.png"
+echo "ok: preview"
+passed=$((passed + 1))
 
 echo "$passed passed, 0 failed"
 echo "screenshots: $out/*.png"
