@@ -110,6 +110,8 @@ private slots:
     void form();
     void texts_data();
     void texts();
+    void accessibleNames_data();
+    void accessibleNames();
     void windowGeometry();
     void titleFieldsStayNarrowWhenWidened();
 
@@ -299,6 +301,38 @@ void TestVeltrumWidget::texts()
     const QVariant value = child<QWidget>(object)->property(property.constData());
     QVERIFY(value.isValid());
     QCOMPARE(value.toString(), expected);
+}
+
+void TestVeltrumWidget::accessibleNames_data()
+{
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("name") << "nameEdit" << "学生姓名";
+    for (int n = 1; n <= 6; ++n) {
+        QTest::newRow(qPrintable(QStringLiteral("title %1").arg(n)))
+            << QStringLiteral("title_Edit%1").arg(n) << QStringLiteral("链接%1标题").arg(n);
+        QTest::newRow(qPrintable(QStringLiteral("link %1").arg(n)))
+            << QStringLiteral("link_Edit%1").arg(n) << QStringLiteral("链接%1地址").arg(n);
+    }
+    QTest::newRow("preview") << "textEdit" << "代码预览";
+    QTest::newRow("preview button") << "previewButton" << "在浏览器中预览";
+    QTest::newRow("copy button") << "copyButton_2" << "复制链接代码";
+}
+
+// What a screen reader announces for each field, as Qt's accessibility
+// layer reports it.
+void TestVeltrumWidget::accessibleNames()
+{
+    QFETCH(QString, object);
+    QFETCH(QString, name);
+
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(child<QWidget>(object));
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+    QCOMPARE(child<QLabel>(QStringLiteral("label_17"))->buddy(), child(QStringLiteral("nameEdit")));
 }
 
 void TestVeltrumWidget::windowGeometry()
