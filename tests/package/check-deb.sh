@@ -3,10 +3,11 @@
 # the executable and the menu entry are where they belong, the Qt libraries
 # are declared, and the extracted executable shows its window and exits
 # cleanly when it is closed.
-# Usage: check-deb.sh BUILD_DIR CLOSEWINDOW_LIBRARY
+# Usage: check-deb.sh BUILD_DIR CLOSEWINDOW_LIBRARY QT_MAJOR
 set -euo pipefail
 build=$1
 closer=$2
+qt=$3
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -32,7 +33,12 @@ done
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "depends: $depends"
-for library in libqt5core5a libqt5gui5 libqt5widgets5; do
+case $qt in
+    5) qt_libraries=(libqt5core5a libqt5gui5 libqt5widgets5) ;;
+    6) qt_libraries=(libqt6core6 libqt6gui6 libqt6widgets6) ;;
+    *) fail "unknown Qt major version $qt" ;;
+esac
+for library in "${qt_libraries[@]}"; do
     grep -q "$library" <<<"$depends" || fail "Depends does not name $library"
 done
 for field in Maintainer Description; do

@@ -32,7 +32,7 @@ void closeToolWindowWhenShown()
         if (QWidget *window = shownToolWindow()) {
             poll->stop();
             std::printf("window: %s, %d line edits\n", qPrintable(window->windowTitle()),
-                        window->findChildren<QLineEdit *>().size());
+                        int(window->findChildren<QLineEdit *>().size()));
             std::fflush(stdout);
             window->close();
         } else if (++polls == giveUpAfterPolls) {
