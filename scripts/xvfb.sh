@@ -1,12 +1,13 @@
 # Sourced by scripts that need a private X server.
 # start_xvfb DIR [DPI]: starts Xvfb on a display number it picks itself, waits
 # until it accepts clients, exports DISPLAY and sets XVFB_PID. Its log goes to
-# DIR. The screen has 96 dpi (Windows' 100 %) unless DPI says otherwise; Qt
-# scales windows by DPI / 96.
+# DIR. The screen has 96 dpi (Windows' 100 %) unless DPI says otherwise; then
+# Xft.dpi says so too, as desktops set it, and Qt scales windows by DPI / 96.
+# The server keeps its resources (-noreset) when the last client leaves.
 start_xvfb() {
     local dir=$1 dpi=${2:-96}
     rm -f "$dir/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi "$dpi" -nolisten tcp \
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi "$dpi" -noreset -nolisten tcp \
         3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
     XVFB_PID=$!
     local _
@@ -19,5 +20,8 @@ start_xvfb() {
         return 1
     fi
     export DISPLAY=":$(head -n1 "$dir/display")"
+    if [ "$dpi" != 96 ]; then
+        printf 'Xft.dpi: %s\n' "$dpi" | xrdb -nocpp -merge
+    fi
     unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 }

@@ -5,8 +5,9 @@
 # on the copy button. Another process then reads the system clipboard while the
 # tool still runs, and compares it byte for byte with the expected fragment.
 # Screenshots of each filled window and confirmation box go to OUTPUT_DIR.
-# Last, the preview button: a stand-in xdg-open records the page the tool
-# asks the browser to show, and headless Chromium renders it.
+# Then the preview button: a stand-in xdg-open records the page the tool
+# asks the browser to show, and headless Chromium renders it. Last, on a
+# 192-dpi screen (200 %), the window opens at twice its size.
 #
 # Usage: run-e2e.sh ORVENDEL_EXECUTABLE CDN_HOST OUTPUT_DIR
 set -euo pipefail
@@ -17,7 +18,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/e2e-lib.sh"
 source "$here/../../scripts/xvfb.sh"
 
-check_e2e_tools chromium
+check_e2e_tools chromium xrdb
 rm -rf "$out"
 mkdir -p "$out"
 trap e2e_cleanup EXIT
@@ -75,6 +76,19 @@ colours=$(convert "$out/preview-rendered.png" -unique-colors txt:-)
 grep -qi '#337AB7' <<<"$colours" || fail "preview: no primary (blue) button in $out/preview-rendered.png"
 grep -qi '#F0AD4E' <<<"$colours" || fail "preview: no warning (orange) button in $out/preview-rendered.png"
 echo "ok: preview"
+passed=$((passed + 1))
+
+kill "$XVFB_PID"
+mkdir -p "$out/high-dpi"
+start_xvfb "$out/high-dpi" 192 || fail "no X server at 192 dpi"
+background+=("$XVFB_PID")
+start_tool high-dpi
+read -r width height < <(window_size "$TOOL_WINDOW")
+import -window "$TOOL_WINDOW" "$out/high-dpi-window.png"
+stop_tool
+[ "$width $height" = "1222 974" ] \
+    || fail "high-dpi: the window is ${width}×${height} at 192 dpi, not 1222×974"
+echo "ok: high-dpi (1222×974)"
 passed=$((passed + 1))
 
 echo "$passed passed, 0 failed"
