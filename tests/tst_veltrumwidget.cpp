@@ -7,6 +7,13 @@
 #include <QtTest>
 #include <QtWidgets>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <future>
+#include <thread>
+#endif
+
 // __GLIBC_PREREQ exists only with glibc, so it gets an #if of its own.
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -89,6 +96,34 @@ public slots:
     void open(const QUrl &url) { opened << url; }
 };
 
+#ifdef Q_OS_WIN
+// Another program holding the Windows clipboard open. A thread of our own
+// does as well: the clipboard is opened per thread.
+class ClipboardHeldOpen
+{
+public:
+    ClipboardHeldOpen()
+        : holder([this] {
+            opened.set_value(OpenClipboard(nullptr) != 0);
+            letGo.get_future().wait();
+            CloseClipboard();
+        })
+    {
+    }
+    ~ClipboardHeldOpen()
+    {
+        letGo.set_value();
+        holder.join();
+    }
+    bool isHeld() { return opened.get_future().get(); }
+
+private:
+    std::promise<bool> opened;
+    std::promise<void> letGo;
+    std::thread holder;
+};
+#endif
+
 QByteArray fileContents(const QString &path)
 {
     QFile file(path);
@@ -130,6 +165,7 @@ private slots:
     void copyIgnoresHandEditsInPreview();
     void copyWithEmptyLinksStillSucceeds();
     void copyReportsClipboardThatDidNotTakeText();
+    void copyReportsClipboardHeldOpen();
     void clipboardHolds_data();
     void clipboardHolds();
 
@@ -354,16 +390,19 @@ void TestVeltrumWidget::windowGeometry()
 
 void TestVeltrumWidget::titleFieldsStayNarrowWhenWidened()
 {
-    window->resize(1600, 487);
+    // Wide, yet within a 1024-pixel screen: Windows keeps windows on screen.
+    window->resize(1000, 487);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->width(), 1000);
 
     for (int n = 1; n <= 6; ++n) {
         const auto *title = child(QStringLiteral("title_Edit%1").arg(n));
         const auto *link = child(QStringLiteral("link_Edit%1").arg(n));
         QCOMPARE(title->maximumSize(), QSize(120, 16777215));
         QVERIFY2(title->width() <= 120, qPrintable(QString::number(title->width())));
-        QVERIFY2(link->width() > 1200, qPrintable(QString::number(link->width())));
+        // At 611 pixels a link field is about 410 wide: it takes the rest.
+        QVERIFY2(link->width() > 700, qPrintable(QString::number(link->width())));
     }
 }
 
@@ -555,6 +594,10 @@ void TestVeltrumWidget::copyWithEmptyLinksStillSucceeds()
 void TestVeltrumWidget::copyReportsClipboardThatDidNotTakeText()
 {
     // Another program takes the clipboard the moment the tool writes to it.
+    // Only where Qt reports the change at once: on Windows it comes with a
+    // later Windows message, after the tool has read the clipboard back.
+    if (QGuiApplication::platformName() == QLatin1String("windows"))
+        QSKIP("Qt reports clipboard changes late on Windows; copyReportsClipboardHeldOpen tests it there");
     QClipboard *clipboard = QGuiApplication::clipboard();
     bool taken = false;
     const auto connection = connect(clipboard, &QClipboard::dataChanged, [&] {
@@ -576,6 +619,27 @@ void TestVeltrumWidget::copyReportsClipboardThatDidNotTakeText()
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     // The student can still copy the fragment from the preview by hand.
     QVERIFY(preview().contains(QStringLiteral("<a href=\"a\" class=\"btn btn-primary")));
+}
+
+void TestVeltrumWidget::copyReportsClipboardHeldOpen()
+{
+#ifndef Q_OS_WIN
+    QSKIP("only Windows lets another program hold the clipboard open");
+#else
+    QTest::keyClicks(child(QStringLiteral("link_Edit1")), QStringLiteral("a"));
+    auto *copy = child<QPushButton>(QStringLiteral("copyButton_2"));
+    {
+        ClipboardHeldOpen heldOpen;
+        QVERIFY(heldOpen.isHeld());
+        const ShownBox box = clickAndDismissBox(copy);
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QCOMPARE(box.title, QStringLiteral("复制失败"));
+    }
+    // Once it is let go, the clipboard takes the fragment again.
+    const ShownBox box = clickAndDismissBox(copy);
+    QCOMPARE(box.title, QStringLiteral("复制成功"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), preview());
+#endif
 }
 
 void TestVeltrumWidget::clipboardHolds_data()

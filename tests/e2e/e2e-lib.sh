@@ -54,10 +54,10 @@ stop_tool() {
     wait "$TOOL_PID" 2>/dev/null || true
 }
 
-# Prints WIDTH HEIGHT of a window.
+# Prints WIDTH HEIGHT X Y of a window.
 window_size() {
     xdotool getwindowgeometry --shell "$1" \
-        | awk -F= '$1 == "WIDTH" { w = $2 } $1 == "HEIGHT" { h = $2 } END { print w, h }'
+        | awk -F= '{ v[$1] = $2 } END { print v["WIDTH"], v["HEIGHT"], v["X"], v["Y"] }'
 }
 
 # The thirteen fields in tab order (the name, then title and link of entries
@@ -80,12 +80,12 @@ fill_fields() {
 # bottom right corner, and waits for the box titled TITLE; sets BOX and
 # leaves a screenshot NAME-box.png.
 click_copy() {
-    local name=$1 title=$2 width height
-    read -r width height < <(window_size "$TOOL_WINDOW")
+    local name=$1 title=$2 width height x y
+    read -r width height x y < <(window_size "$TOOL_WINDOW")
     xdotool mousemove --window "$TOOL_WINDOW" $((width - 30)) $((height - 20)) click 1
     BOX=$(wait_for_window "$name" "^$title\$")
     [ -n "$BOX" ] || fail "$name: no box $title (see $out/$name.log)"
-    import -window root -crop "${width}x${height}+0+0" "$out/$name-box.png"
+    import -window root -crop "${width}x${height}+$x+$y" "$out/$name-box.png"
 }
 
 dismiss_box() {

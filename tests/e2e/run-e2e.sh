@@ -83,7 +83,7 @@ mkdir -p "$out/high-dpi"
 start_xvfb "$out/high-dpi" 192 || fail "no X server at 192 dpi"
 background+=("$XVFB_PID")
 start_tool high-dpi
-read -r width height < <(window_size "$TOOL_WINDOW")
+read -r width height _ < <(window_size "$TOOL_WINDOW")
 import -window "$TOOL_WINDOW" "$out/high-dpi-window.png"
 stop_tool
 [ "$width $height" = "1222 974" ] \

@@ -11,14 +11,15 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 headers=$(x86_64-w64-mingw32-objdump -p "$exe")
 
 # Windows' own DLLs, present on every Windows 7 and later.
-system_dlls=' advapi32.dll comdlg32.dll dwmapi.dll gdi32.dll imm32.dll kernel32.dll
-    msvcrt.dll netapi32.dll ole32.dll oleaut32.dll shell32.dll user32.dll userenv.dll
-    uxtheme.dll version.dll winmm.dll ws2_32.dll wtsapi32.dll '
+system_dlls='advapi32.dll comdlg32.dll dwmapi.dll gdi32.dll imm32.dll kernel32.dll
+msvcrt.dll netapi32.dll ole32.dll oleaut32.dll shell32.dll user32.dll userenv.dll
+uxtheme.dll version.dll winmm.dll ws2_32.dll wtsapi32.dll'
 imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort -u)
 [ -n "$imports" ] || fail "objdump found no imports in $exe"
 echo "imports: $(tr '\n' ' ' <<<"$imports")"
 for dll in $imports; do
-    [[ "$system_dlls" == *" $dll "* ]] || fail "$exe needs $dll, which Windows does not ship"
+    tr ' ' '\n' <<<"$system_dlls" | grep -qx "$dll" \
+        || fail "$exe needs $dll, which Windows does not ship"
 done
 
 grep -Eq '^Subsystem[[:space:]]+00000002' <<<"$headers" \

@@ -41,7 +41,7 @@ launch_tool() {
 
 # The form as designed: 611 × 487 at 96 dpi.
 start_tool layout
-read -r width height < <(window_size "$TOOL_WINDOW")
+read -r width height _ < <(window_size "$TOOL_WINDOW")
 import -window "$TOOL_WINDOW" "$out/layout-window.png"
 [ "$width $height" = "611 487" ] || fail "layout: the window is ${width}×${height}, not 611×487"
 stop_tool
@@ -76,7 +76,7 @@ passed=$((passed + 1))
 export WINEPREFIX=$out/prefix-192dpi
 "$windows/wine-prefix" "$WINEPREFIX" 192
 start_tool high-dpi
-read -r width height < <(window_size "$TOOL_WINDOW")
+read -r width height _ < <(window_size "$TOOL_WINDOW")
 import -window "$TOOL_WINDOW" "$out/high-dpi-window.png"
 [ "$width $height" = "1222 974" ] || fail "high-dpi: the window is ${width}×${height} at 192 dpi, not 1222×974"
 stop_tool
