@@ -10,6 +10,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QWidget window;
     window.resize(611, 487);
+    window.setWindowTitle(QStringLiteral("Minimal"));
     QLabel label(QStringLiteral("学生姓名"), &window);
     window.show();
     return app.exec();

@@ -3,11 +3,13 @@
 # until it accepts clients, exports DISPLAY and sets XVFB_PID. Its log goes to
 # DIR. The screen has 96 dpi (Windows' 100 %) unless DPI says otherwise; then
 # Xft.dpi says so too, as desktops set it, and Qt scales windows by DPI / 96.
+# The screen is 1024 × 768 at 96 dpi, and as many more pixels at a higher DPI.
 # The server keeps its resources (-noreset) when the last client leaves.
 start_xvfb() {
     local dir=$1 dpi=${2:-96}
+    local size="$((1024 * dpi / 96))x$((768 * dpi / 96))"
     rm -f "$dir/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi "$dpi" -noreset -nolisten tcp \
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -dpi "$dpi" -noreset -nolisten tcp \
         3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
     XVFB_PID=$!
     local _

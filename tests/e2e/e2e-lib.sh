@@ -12,7 +12,9 @@ e2e_cleanup() {
     for pid in "${background[@]}"; do
         kill "$pid" 2>/dev/null || true
     done
-    wait 2>/dev/null || true
+    for pid in "${background[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
 }
 
 # Replaces the focused field's text, as a user selecting all and typing.

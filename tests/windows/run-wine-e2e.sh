@@ -50,9 +50,15 @@ passed=$((passed + 1))
 
 run_standard_cases
 
-# The held clipboard.
+# The held clipboard. The helper's lines end in CR LF, as on Windows.
 coproc HOLDER { "$windows/wine-run" "$holder" 2>"$out/holdclipboard.log"; }
-read -r -t 60 answer <&"${HOLDER[0]}" || answer=
+background+=("$HOLDER_PID")
+read_helper() {
+    answer=
+    read -r -t 60 answer <&"${HOLDER[0]}" || true
+    answer=${answer%$'\r'}
+}
+read_helper
 [ "$answer" = held ] || fail "held-clipboard: the helper did not take the clipboard (see $out/holdclipboard.log)"
 start_tool held-clipboard
 click_copy held-clipboard 复制失败
@@ -60,7 +66,7 @@ click_copy held-clipboard 复制失败
     || fail "held-clipboard: the tool claimed success while the clipboard was held"
 dismiss_box
 echo >&"${HOLDER[1]}"
-read -r -t 60 answer <&"${HOLDER[0]}" || answer=
+read_helper
 [ "$answer" = released ] || fail "held-clipboard: the helper did not let go"
 wait "$HOLDER_PID" 2>/dev/null || true
 xdotool windowfocus --sync "$TOOL_WINDOW"
@@ -71,8 +77,13 @@ stop_tool
 echo "ok: held-clipboard (复制失败 while held, 复制成功 after)"
 passed=$((passed + 1))
 
-# 200 %: Wine's LogPixels at 192, in a prefix of its own.
+# 200 %: Wine's LogPixels at 192, in a prefix of its own, on a screen with
+# room for the doubled window.
 "$wineserver" -k 2>/dev/null || true
+kill "$XVFB_PID"
+mkdir -p "$out/high-dpi"
+start_xvfb "$out/high-dpi" 192 || fail "no X server at 192 dpi"
+background+=("$XVFB_PID")
 export WINEPREFIX=$out/prefix-192dpi
 "$windows/wine-prefix" "$WINEPREFIX" 192
 start_tool high-dpi

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The Windows exe against a minimal static Qt Widgets exe (one window of the
+# tool's size, one Chinese label) built with the same Qt and flags: file size,
+# and start-up under Wine on a private Xvfb until the window is mapped, in
+# alternating pairs. Prints a table, then "METRIC <name> <value>" lines.
+# Usage: run-wine-bench.sh ORVENDEL_EXE MINIMAL_EXE
+set -euo pipefail
+tool=$1
+minimal=$2
+pairs=${BENCH_STARTUP_PAIRS:-11}
+here=$(cd "$(dirname "$0")" && pwd)
+windows=$here/../packaging/windows
+source "$here/../scripts/xvfb.sh"
+source "$windows/wine.sh"
+
+work=$(mktemp -d)
+cleanup() {
+    "$wineserver" -k 2>/dev/null || true
+    [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+start_xvfb "$work"
+export WINEPREFIX=$work/prefix
+"$windows/wine-prefix" "$WINEPREFIX"
+
+# Milliseconds from the start of PROGRAM until a window titled TITLE is mapped.
+measure_start() {
+    local program=$1 title=$2 started pid
+    started=$(date +%s%N)
+    "$windows/wine-run" "$program" >/dev/null 2>&1 &
+    pid=$!
+    until xdotool search --onlyvisible --name "$title" >/dev/null 2>&1; do
+        sleep 0.01
+    done
+    echo $(( ($(date +%s%N) - started) / 1000000 ))
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+}
+
+# One start each first: Wine's first start of a program fills its caches.
+measure_start "$tool" '^Orvendel' >/dev/null
+measure_start "$minimal" '^Minimal$' >/dev/null
+for pair in $(seq "$pairs"); do
+    if [ $((pair % 2)) -eq 1 ]; then
+        t=$(measure_start "$tool" '^Orvendel'); m=$(measure_start "$minimal" '^Minimal$')
+    else
+        m=$(measure_start "$minimal" '^Minimal$'); t=$(measure_start "$tool" '^Orvendel')
+    fi
+    echo "$t $m"
+done >"$work/startups"
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+startup_ratio=$(awk '{ print $1 / $2 }' "$work/startups" | median)
+tool_ms=$(cut -d' ' -f1 "$work/startups" | median)
+minimal_ms=$(cut -d' ' -f2 "$work/startups" | median)
+tool_bytes=$(stat -c %s "$tool")
+minimal_bytes=$(stat -c %s "$minimal")
+size_ratio=$(awk -v a="$tool_bytes" -v b="$minimal_bytes" 'BEGIN { print a / b }')
+
+echo "Windows exe under Wine $("$wine" --version) on Xvfb, $(nproc) cores"
+printf '%-28s %12s %12s %8s\n' "" "tool" "minimal" "ratio"
+printf '%-28s %12d %12d %8.3f\n' "exe size (bytes)" "$tool_bytes" "$minimal_bytes" "$size_ratio"
+printf '%-28s %12.0f %12.0f %8.3f\n' "start-up to mapped (ms)" "$tool_ms" "$minimal_ms" "$startup_ratio"
+echo "(start-up: median of $pairs alternating pairs)"
+echo
+echo "METRIC windows_exe_bytes $tool_bytes"
+echo "METRIC windows_exe_size_ratio $size_ratio"
+echo "METRIC windows_startup_ms $tool_ms"
+echo "METRIC windows_startup_ratio $startup_ratio"
