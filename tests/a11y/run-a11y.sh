@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Reads the running tool from another process over AT-SPI, as a screen
+# reader does: on a private Xvfb, in a private D-Bus session with its own
+# accessibility bus, every text field must have a name of its own.
+# Usage: run-a11y.sh ORVENDEL_EXECUTABLE OUTPUT_DIR
+set -euo pipefail
+tool=$1
+out=$2
+here=$(cd "$(dirname "$0")" && pwd)
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+launcher=/usr/libexec/at-spi-bus-launcher
+for needed in Xvfb dbus-run-session "$launcher"; do
+    command -v "$needed" >/dev/null || fail "$needed is missing (./test installs it)"
+done
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "python3-pyatspi is missing (./test installs it)"
+
+rm -rf "$out"
+mkdir -p "$out"
+# The accessibility bus's socket is otherwise named after the display in
+# the home folder's cache, where another run may have left one.
+export XDG_RUNTIME_DIR=$out/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+source "$here/../../scripts/xvfb.sh"
+start_xvfb "$out" || fail "no X server"
+trap 'kill "$XVFB_PID" 2>/dev/null || true' EXIT
+
+export TOOL=$tool OUT=$out LAUNCHER=$launcher HERE=$here
+dbus-run-session -- bash -c '
+    "$LAUNCHER" --launch-immediately >"$OUT/bus-launcher.log" 2>&1 &
+    launcher=$!
+    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$TOOL" -platform xcb >"$OUT/tool.log" 2>&1 &
+    tool=$!
+    status=0
+    timeout 60 /usr/bin/python3 "$HERE/read-fields.py" || status=$?
+    kill "$tool" "$launcher" 2>/dev/null
+    wait "$tool" "$launcher" 2>/dev/null
+    exit $status
+' | tee "$out/fields.txt"
+status=${PIPESTATUS[0]}
+[ "$status" -eq 0 ] || fail "a screen reader cannot tell the fields apart (see $out/fields.txt and $out/tool.log)"
+echo "1 passed, 0 failed"
