@@ -7,7 +7,7 @@
 set -euo pipefail
 tool=$1
 minimal=$2
-pairs=${BENCH_STARTUP_PAIRS:-11}
+pairs=${BENCH_STARTUP_PAIRS:-21}
 here=$(cd "$(dirname "$0")" && pwd)
 windows=$here/../packaging/windows
 source "$here/../scripts/xvfb.sh"
