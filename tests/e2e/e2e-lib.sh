@@ -32,11 +32,23 @@ enter_text() {
     fi
 }
 
-# Prints the id of the first visible window whose title matches TITLE.
+# Prints the ids of the visible windows whose titles match TITLE.
+visible_windows() {
+    xdotool search --onlyvisible --name "$1" 2>/dev/null || true
+}
+
+# Prints the id of the first visible window whose title matches TITLE. Polls
+# rather than using xdotool's --sync, which gives up with an X error when a
+# window it found goes away again (Wine maps and unmaps windows as it makes
+# them).
 wait_for_window() {
-    local name=$1 title=$2
-    timeout 30 xdotool search --sync --onlyvisible --name "$title" 2>/dev/null | head -n1 \
-        || fail "$name: no window titled '$title' appeared within 30 s"
+    local name=$1 title=$2 window _
+    for _ in $(seq 300); do
+        window=$(visible_windows "$title" | head -n1)
+        [ -n "$window" ] && { echo "$window"; return 0; }
+        sleep 0.1
+    done
+    fail "$name: no window titled '$title' appeared within 30 s"
 }
 
 # start_tool NAME: starts a fresh tool and focuses its window; sets
@@ -51,9 +63,17 @@ start_tool() {
     xdotool windowfocus --sync "$TOOL_WINDOW"
 }
 
+# Ends the tool and waits until its windows are gone, so that the next
+# case cannot find them.
 stop_tool() {
     kill "$TOOL_PID" 2>/dev/null || true
     wait "$TOOL_PID" 2>/dev/null || true
+    local _
+    for _ in $(seq 100); do
+        [ -z "$(visible_windows '^Orvendel')" ] && return 0
+        sleep 0.1
+    done
+    fail "the tool's window stayed after the tool was ended"
 }
 
 # Prints WIDTH HEIGHT X Y of a window.
