@@ -12,7 +12,8 @@ class VeltrumWidget;
 }
 
 // The tool's one window: the student's name and six title/link pairs, a live
-// preview of the HTML fragment built from them, and a button that copies it.
+// preview of the HTML fragment built from them, a button that shows it as a
+// page in the browser and one that copies it.
 class VeltrumWidget : public QWidget
 {
     Q_OBJECT
