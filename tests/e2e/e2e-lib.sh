@@ -147,6 +147,20 @@ run_case() {
     passed=$((passed + 1))
 }
 
+# run_size_case NAME WIDTH HEIGHT: a fresh tool must open its window at
+# WIDTH × HEIGHT device pixels; leaves a screenshot NAME-window.png.
+run_size_case() {
+    local name=$1 expected="$2 $3" width height
+    start_tool "$name"
+    read -r width height _ < <(window_size "$TOOL_WINDOW")
+    import -window "$TOOL_WINDOW" "$out/$name-window.png"
+    stop_tool
+    [ "$width $height" = "$expected" ] \
+        || fail "$name: the window is ${width}×${height}, not ${expected/ /×}"
+    echo "ok: $name (${expected/ /×})"
+    passed=$((passed + 1))
+}
+
 # The cases whose fragments are in expected/.
 run_standard_cases() {
     local K=$KEEP

@@ -82,14 +82,7 @@ kill "$XVFB_PID"
 mkdir -p "$out/high-dpi"
 start_xvfb "$out/high-dpi" 192 || fail "no X server at 192 dpi"
 background+=("$XVFB_PID")
-start_tool high-dpi
-read -r width height _ < <(window_size "$TOOL_WINDOW")
-import -window "$TOOL_WINDOW" "$out/high-dpi-window.png"
-stop_tool
-[ "$width $height" = "1222 974" ] \
-    || fail "high-dpi: the window is ${width}×${height} at 192 dpi, not 1222×974"
-echo "ok: high-dpi (1222×974)"
-passed=$((passed + 1))
+run_size_case high-dpi 1222 974
 
 echo "$passed passed, 0 failed"
 echo "screenshots: $out/*.png"

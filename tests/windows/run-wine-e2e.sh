@@ -40,13 +40,7 @@ launch_tool() {
 }
 
 # The form as designed: 611 × 487 at 96 dpi.
-start_tool layout
-read -r width height _ < <(window_size "$TOOL_WINDOW")
-import -window "$TOOL_WINDOW" "$out/layout-window.png"
-[ "$width $height" = "611 487" ] || fail "layout: the window is ${width}×${height}, not 611×487"
-stop_tool
-echo "ok: layout (611×487)"
-passed=$((passed + 1))
+run_size_case layout 611 487
 
 run_standard_cases
 
@@ -86,13 +80,7 @@ start_xvfb "$out/high-dpi" 192 || fail "no X server at 192 dpi"
 background+=("$XVFB_PID")
 export WINEPREFIX=$out/prefix-192dpi
 "$windows/wine-prefix" "$WINEPREFIX" 192
-start_tool high-dpi
-read -r width height _ < <(window_size "$TOOL_WINDOW")
-import -window "$TOOL_WINDOW" "$out/high-dpi-window.png"
-[ "$width $height" = "1222 974" ] || fail "high-dpi: the window is ${width}×${height} at 192 dpi, not 1222×974"
-stop_tool
-echo "ok: high-dpi (1222×974)"
-passed=$((passed + 1))
+run_size_case high-dpi 1222 974
 
 echo "$passed passed, 0 failed"
 echo "screenshots: $out/*.png"
