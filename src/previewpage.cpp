@@ -5,7 +5,8 @@ QString untitledPreviewTitle()
     return QStringLiteral("毕业设计网页预览");
 }
 
-QString composePreviewPage(const QString &name, const QString &fragment)
+QString composePreviewPage(const QString &name, const QString &fragment,
+                           const QString &stylesheet)
 {
     const QString title = name.isEmpty() ? untitledPreviewTitle() : name.toHtmlEscaped();
     return QStringLiteral("<!DOCTYPE html>\n"
@@ -16,6 +17,9 @@ QString composePreviewPage(const QString &name, const QString &fragment)
                           "<title>")
         + title
         + QStringLiteral("</title>\n"
+                         "<style>\n")
+        + stylesheet
+        + QStringLiteral("\n</style>\n"
                          "</head>\n"
                          "<body>\n"
                          "<div class=\"container\">\n")

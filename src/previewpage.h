@@ -9,6 +9,11 @@ QString untitledPreviewTitle();
 // Wraps the fragment in a complete UTF-8 page that a browser shows the way the
 // student's web space will: the fragment goes in verbatim, inside a Bootstrap
 // container; the name becomes the page title, escaped, since a title is text.
-QString composePreviewPage(const QString &name, const QString &fragment);
+// The stylesheet (Bootstrap's own, which the fragment links to) is written
+// into the page's head, so that the page looks right where the fragment's
+// link cannot be reached; the fragment's link and style block follow it and
+// win, as on the real page.
+QString composePreviewPage(const QString &name, const QString &fragment,
+                           const QString &stylesheet);
 
 #endif // PREVIEWPAGE_H

@@ -8,11 +8,27 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QUrl>
+
+// Bootstrap 3.3.7's stylesheet, the one the fragment links to, compiled in so
+// that the preview looks right without a network. Read on the first preview:
+// nothing else needs it, so it costs nothing at start-up or per keystroke.
+static QString bootstrapStylesheet()
+{
+    static const QString stylesheet = [] {
+        // The resource lives in a static library; this makes sure it is linked.
+        Q_INIT_RESOURCE(bootstrap);
+        QFile file(QStringLiteral(":/bootstrap/bootstrap.min.css"));
+        file.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(file.readAll());
+    }();
+    return stylesheet;
+}
 
 VeltrumWidget::VeltrumWidget(QWidget *parent)
     : QWidget(parent)
@@ -103,7 +119,8 @@ void VeltrumWidget::on_copyButton_2_clicked()
 void VeltrumWidget::on_previewButton_clicked()
 {
     // Like the copy button, this shows what the fields say now.
-    const QString page = composePreviewPage(ui->nameEdit->text(), generateHtml());
+    const QString page = composePreviewPage(ui->nameEdit->text(), generateHtml(),
+                                            bootstrapStylesheet());
     const QString title = QString::fromUtf8("无法预览");
 
     QString error;

@@ -4,6 +4,15 @@
 
 #include <QtTest>
 
+// Bootstrap's stylesheet as the tool carries it.
+static QString bootstrapStylesheet()
+{
+    QFile file(QStringLiteral(BOOTSTRAP_CSS));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", BOOTSTRAP_CSS);
+    return QString::fromUtf8(file.readAll());
+}
+
 class TestPreviewPage : public QObject
 {
     Q_OBJECT
@@ -41,16 +50,23 @@ void TestPreviewPage::wrapsFragmentInCompletePage()
     QFETCH(QString, name);
     QFETCH(QString, fragment);
 
-    const QByteArray page = composePreviewPage(name, fragment).toUtf8();
+    const QString stylesheet = bootstrapStylesheet();
+    const QByteArray page = composePreviewPage(name, fragment, stylesheet).toUtf8();
     const QByteArray fragmentBytes = fragment.toUtf8();
+    const QByteArray stylesheetBytes = stylesheet.toUtf8();
 
     QVERIFY(page.startsWith("<!DOCTYPE html>\n<html lang=\"zh-CN\">\n"));
+    // The stylesheet, unchanged and once, closes the head: before the
+    // fragment, whose own link and style block then take precedence.
+    QCOMPARE(page.count(stylesheetBytes), 1);
+    const int style = page.indexOf("\n<style>\n" + stylesheetBytes + "\n</style>\n</head>\n<body>\n");
+    QVERIFY(style > page.indexOf("</title>"));
     QVERIFY(page.contains("<meta charset=\"utf-8\">"));
     QVERIFY(page.contains("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"));
     QCOMPARE(page.count(fragmentBytes), 1);
     // Unescaped, in the body, inside Bootstrap's container.
     const int body = page.indexOf("<body>\n<div class=\"container\">\n");
-    QVERIFY(body > 0);
+    QVERIFY(body > style);
     QVERIFY(page.indexOf(fragmentBytes) > body);
     QVERIFY(page.endsWith(fragmentBytes + "\n</div>\n</body>\n</html>\n"));
 }
@@ -73,7 +89,8 @@ void TestPreviewPage::titleIsEscapedName()
     QFETCH(QString, name);
     QFETCH(QString, title);
 
-    const QString page = composePreviewPage(name, QStringLiteral("<p>fragment</p>"));
+    const QString page = composePreviewPage(name, QStringLiteral("<p>fragment</p>"),
+                                            QStringLiteral("p{color:red}"));
     QCOMPARE(page.count(QStringLiteral("<title>")), 1);
     const int start = page.indexOf(QStringLiteral("<title>")) + 7;
     QCOMPARE(page.mid(start, page.indexOf(QStringLiteral("</title>")) - start), title);

@@ -698,7 +698,12 @@ void TestVeltrumWidget::previewOpensPageOfFields()
     QVERIFY(url.isLocalFile());
     const QString fragment = composeSnippet(fields);
     QVERIFY(preview() == fragment);
-    QVERIFY(fileContents(url.toLocalFile()) == composePreviewPage(fields.name, fragment).toUtf8());
+    // The page carries the very stylesheet kept in the source tree.
+    QFile bootstrap(QStringLiteral(BOOTSTRAP_CSS));
+    QVERIFY2(bootstrap.open(QIODevice::ReadOnly), BOOTSTRAP_CSS);
+    const QString stylesheet = QString::fromUtf8(bootstrap.readAll());
+    QVERIFY(fileContents(url.toLocalFile())
+            == composePreviewPage(fields.name, fragment, stylesheet).toUtf8());
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("the student's own clipboard"));
 
     const QFileInfo folder(QFileInfo(url.toLocalFile()).absolutePath());

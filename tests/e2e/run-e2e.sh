@@ -6,7 +6,8 @@
 # tool still runs, and compares it byte for byte with the expected fragment.
 # Screenshots of each filled window and confirmation box go to OUTPUT_DIR.
 # Then the preview button: a stand-in xdg-open records the page the tool
-# asks the browser to show, and headless Chromium renders it. Last, on a
+# asks the browser to show, and headless Chromium renders it as written,
+# with no network. Last, on a
 # 192-dpi screen (200 %), the window opens at twice its size.
 #
 # Usage: run-e2e.sh ORVENDEL_EXECUTABLE CDN_HOST OUTPUT_DIR
@@ -61,16 +62,14 @@ stop_tool
 grep -qF "$(<"$out/all-links-clipboard.html")" "$out/preview-opened.html" \
     || fail "preview: the page does not hold the fragment that all-links copied"
 
-# The machine has no internet: point the stylesheet at Debian's copy of
-# Bootstrap 3, then render the page as a browser would.
-bootstrap=/usr/share/javascript/bootstrap/css/bootstrap.min.css
-[ -f "$bootstrap" ] || fail "Debian's Bootstrap is missing (apt-get install libjs-bootstrap)"
-sed "s|https://$host/bootstrap/3.3.7/css/bootstrap.min.css|file://$bootstrap|" \
-    "$out/preview-opened.html" >"$out/preview-offline.html"
+# Rendered exactly as the tool wrote it, with every host name unresolvable,
+# as on a machine without internet: the stylesheet inside the page must
+# carry the look, since the fragment's link to the CDN cannot be reached.
 timeout 120 chromium --headless --no-sandbox --disable-gpu --no-first-run \
     --disable-background-networking --disable-component-update --disable-sync \
+    --host-resolver-rules="MAP * ~NOTFOUND" \
     --user-data-dir="$out/chromium-profile" --window-size=1000,900 \
-    --screenshot="$out/preview-rendered.png" "file://$out/preview-offline.html" \
+    --screenshot="$out/preview-rendered.png" "file://$out/preview-opened.html" \
     >"$out/chromium.log" 2>&1 || fail "preview: Chromium did not render the page (see $out/chromium.log)"
 colours=$(convert "$out/preview-rendered.png" -unique-colors txt:-)
 grep -qi '#337AB7' <<<"$colours" || fail "preview: no primary (blue) button in $out/preview-rendered.png"
