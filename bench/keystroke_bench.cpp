@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Orvendel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Measures the tool's per-keystroke work against the least any Qt program
 // must spend to show the same text, in the same run, so that the ratios hold
 // on a shared, noisy machine.

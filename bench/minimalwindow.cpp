@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Orvendel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The least a Qt Widgets program with Chinese text must do: one window of the
 // tool's size holding one label. Start-up and memory are measured against it.
 

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Orvendel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs every benchmark on a private Xvfb and prints the tables, then one
 # "METRIC <name> <value>" line per figure.
 # Usage: run-bench.sh KEYSTROKE_BENCH ORVENDEL MINIMALWINDOW STARTUPPROBE

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Orvendel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows exe against a minimal static Qt Widgets exe (one window of the
 # tool's size, one Chinese label) built with the same Qt and flags: file size,
 # and start-up under Wine on a private Xvfb until the window is mapped, in

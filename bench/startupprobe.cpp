@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Orvendel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Preloaded (LD_PRELOAD) into a Qt program by the start-up benchmark. When
 // the program's first window has been exposed and painted, it prints how long
 // that took since BENCH_T0 (nanoseconds, CLOCK_REALTIME, taken by the

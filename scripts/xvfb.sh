@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Orvendel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by scripts that need a private X server.
 # start_xvfb DIR [DPI]: starts Xvfb on a display number it picks itself, waits
 # until it accepts clients, exports DISPLAY and sets XVFB_PID. Its log goes to

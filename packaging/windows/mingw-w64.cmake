@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Orvendel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-compiles for 64-bit Windows with Debian's mingw-w64, posix-thread
 # flavour (the one the static Qt is built with). Point CMAKE_PREFIX_PATH at
 # that Qt:
@@ -20,8 +22,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
 # One self-contained exe: libgcc, libstdc++ and winpthread are linked in,
-# so the exe needs no DLL beyond Windows' own.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# so the exe needs no DLL beyond Windows' own. No link time in its header,
+# and no build folder in its strings, so that the same source gives the same
+# exe wherever and whenever it is built.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
+set(CMAKE_CXX_FLAGS_INIT "-ffile-prefix-map=${CMAKE_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}/=")
 # Release builds are stripped: symbols are a third of an unstripped exe.
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
 set(CMAKE_EXE_LINKER_FLAGS_MINSIZEREL_INIT "-s")

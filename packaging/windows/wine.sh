@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Orvendel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the Wine scripts: the 64-bit loader and server of Debian's
 # wine64, quiet unless WINEDEBUG asks for more.
 wine=/usr/lib/wine/wine64

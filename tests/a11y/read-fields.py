@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Orvendel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Reads the running tool over AT-SPI, as a screen reader such as Orca does,
 and checks that every text field has a name of its own and that the buttons
 are there by their text. Prints what it found, one line a field.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Orvendel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Reads the running tool from another process over AT-SPI, as a screen
 # reader does: on a private Xvfb, in a private D-Bus session with its own
 # accessibility bus, every text field must have a name of its own.

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Orvendel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the end-to-end tests: drives a running tool from outside, as a
 # user would, on the X display in DISPLAY. The sourcing script defines
 #   launch_tool LOG   starts the tool in the background, its output in LOG

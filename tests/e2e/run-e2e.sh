@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Orvendel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End-to-end test on a real X server: starts Xvfb, runs the tool on the xcb
 # platform and drives it only from outside, as a user would: Tab from field to
 # field, typing (pasting what a synthetic keyboard cannot type), a mouse click
@@ -41,14 +43,22 @@ launch_tool() {
 
 run_standard_cases
 
-# The preview: the fields of all-links, then the button, reached from the
-# last field by Shift+Tab (the focus chain wraps from the name field round
-# to the buttons) and pressed with the space bar.
+# A form filled as a student would fill it: its window and the page it
+# previews are the README's pictures (scripts/update-pictures).
+K=$KEEP
+student=("2026届应用电子40718265 张三的毕业设计"
+         "$K" "https://pan.example.cn/s/renwushu"
+         "$K" "https://pan.example.cn/s/shuomingshu"
+         "$K" "https://pan.example.cn/s/zhaopian"
+         "答辩幻灯片" "https://pan.example.cn/s/dabian"
+         "$K" "$K" "$K" "$K")
+run_case student "${student[@]}"
+
+# The preview: the same fields, then the button, reached from the last
+# field by Shift+Tab (the focus chain wraps from the name field round to the
+# buttons) and pressed with the space bar.
 start_tool preview
-fill_fields preview \
-    "Wang Wu" "Assignment" "https://pan.example/1" "Manual" "https://pan.example/2" \
-    "Photos" "https://pan.example/3" "Poster" "https://pan.example/4" \
-    "Video" "https://pan.example/5" "Slides" "https://pan.example/6"
+fill_fields preview "${student[@]}"
 for _ in $(seq 14); do xdotool key shift+Tab; done
 xdotool key space
 for _ in $(seq 100); do
@@ -59,8 +69,8 @@ done
 grep -q '^file:///.*/preview\.html$' "$out/xdg-open.args" \
     || fail "preview: the tool opened $(cat "$out/xdg-open.args"), not a local page"
 stop_tool
-grep -qF "$(<"$out/all-links-clipboard.html")" "$out/preview-opened.html" \
-    || fail "preview: the page does not hold the fragment that all-links copied"
+grep -qF "$(<"$out/student-clipboard.html")" "$out/preview-opened.html" \
+    || fail "preview: the page does not hold the fragment that the student case copied"
 
 # Rendered exactly as the tool wrote it, with every host name unresolvable,
 # as on a machine without internet: the stylesheet inside the page must
@@ -68,7 +78,7 @@ grep -qF "$(<"$out/all-links-clipboard.html")" "$out/preview-opened.html" \
 timeout 120 chromium --headless --no-sandbox --disable-gpu --no-first-run \
     --disable-background-networking --disable-component-update --disable-sync \
     --host-resolver-rules="MAP * ~NOTFOUND" \
-    --user-data-dir="$out/chromium-profile" --window-size=1000,900 \
+    --user-data-dir="$out/chromium-profile" --window-size=1000,620 \
     --screenshot="$out/preview-rendered.png" "file://$out/preview-opened.html" \
     >"$out/chromium.log" 2>&1 || fail "preview: Chromium did not render the page (see $out/chromium.log)"
 colours=$(convert "$out/preview-rendered.png" -unique-colors txt:-)

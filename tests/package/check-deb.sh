@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Orvendel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the .deb from a built tree and checks that what it installs works:
 # the executable and the menu entry are where they belong, the Qt libraries
 # are declared, and the extracted executable shows its window and exits

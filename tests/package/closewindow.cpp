@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Orvendel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Preloaded (LD_PRELOAD) into an installed orvendel by the package test.
 // It waits for the tool's window to be shown, reports what it shows, and
 // closes it as a user would, so that the tool's own event loop ends and the

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Orvendel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the Windows exe as a user would receive it: one file that needs no
 # DLL beyond Windows' own, a GUI program (no console window), with its icon,
 # version information and a manifest naming Windows 7 to 10. Prints its size.
@@ -30,6 +32,8 @@ wide_strings=$(x86_64-w64-mingw32-strings -el "$exe")
 grep -qx IDI_ICON1 <<<"$wide_strings" || fail "no icon resource IDI_ICON1"
 grep -qx Orvendel <<<"$wide_strings" || fail "no version resource naming the product Orvendel"
 grep -qx "$version" <<<"$wide_strings" || fail "no version resource with the version $version"
+grep -Eqx 'Copyright \(C\) [0-9]{4}.* GNU GPL, version 3 or later\.' <<<"$wide_strings" \
+    || fail "no LegalCopyright line naming the copyright holder and the licence"
 for windows in 35138b9a-5d96-4fbd-8e2d-a2440225f93a 8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a; do
     grep -Fqa "supportedOS Id=\"{$windows}\"" "$exe" \
         || fail "the manifest does not declare the Windows version {$windows}"

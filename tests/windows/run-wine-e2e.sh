@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Orvendel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End-to-end test of the Windows exe under Wine on a private Xvfb with no
 # window manager, driven from outside as on Linux (see tests/e2e/): typing,
 # Chinese pasted, a click on the copy button, and the X clipboard read by
