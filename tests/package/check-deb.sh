@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The Orvendel developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the .deb from a built tree and checks that what it installs works:
-# the executable and the menu entry are where they belong, the Qt libraries
-# are declared, and the extracted executable shows its window and exits
-# cleanly when it is closed.
+# Builds the .deb from a built tree and checks it as a distribution would:
+# lintian finds no error or warning, the AppStream metainfo and the desktop
+# entry validate, the executable, menu entry, icons, manual pages, copyright
+# file and changelog are where they belong, the Qt libraries are declared,
+# and the extracted executable shows its window and exits cleanly when it is
+# closed.
 # Usage: check-deb.sh BUILD_DIR CLOSEWINDOW_LIBRARY QT_MAJOR
 set -euo pipefail
 build=$1
@@ -22,11 +24,20 @@ debs=("$work"/out/*.deb)
 deb=${debs[0]}
 echo "package: $(basename "$deb")"
 
+# Debian's own checker, at its default level: errors and warnings fail.
+lintian --allow-root --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 \
+    || { cat "$work/lintian.log"; fail "lintian reports errors or warnings"; }
+echo "lintian: no errors or warnings"
+
 contents=$(dpkg-deb -c "$deb")
 grep -Eq '^-rwxr-xr-x .* \./usr/bin/orvendel$' <<<"$contents" \
     || fail "no executable usr/bin/orvendel in the package:"$'\n'"$contents"
-grep -Eq ' \./usr/share/applications/orvendel\.desktop$' <<<"$contents" \
-    || fail "no usr/share/applications/orvendel.desktop in the package"
+app_id=io.github.orvendel.Orvendel
+for file in usr/share/applications/$app_id.desktop usr/share/metainfo/$app_id.metainfo.xml \
+            usr/share/man/man1/orvendel.1.gz usr/share/man/zh_CN/man1/orvendel.1.gz \
+            usr/share/doc/orvendel/copyright usr/share/doc/orvendel/changelog.gz; do
+    grep -Eq " \./${file//./\\.}\$" <<<"$contents" || fail "no $file in the package"
+done
 for icon in 16x16/apps/orvendel.png 32x32/apps/orvendel.png 48x48/apps/orvendel.png \
             256x256/apps/orvendel.png scalable/apps/orvendel.svg; do
     grep -Eq " \./usr/share/icons/hicolor/$icon\$" <<<"$contents" \
@@ -48,7 +59,14 @@ for field in Maintainer Description; do
 done
 
 dpkg-deb -x "$deb" "$work/root"
-entry="$work/root/usr/share/applications/orvendel.desktop"
+# Errors and warnings fail; pedantic hints may pass.
+appstreamcli validate --no-net --strict "$work/root/usr/share/metainfo/$app_id.metainfo.xml" \
+    >"$work/appstream.log" 2>&1 || { cat "$work/appstream.log"; fail "the AppStream metainfo does not validate"; }
+grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" \
+    "$work/root/usr/share/metainfo/$app_id.metainfo.xml" || fail "the metainfo does not launch $app_id.desktop"
+echo "appstream: valid"
+
+entry="$work/root/usr/share/applications/$app_id.desktop"
 # Errors make the validator fail; warnings must not pass either, hints may.
 report=$(desktop-file-validate "$entry") || fail "the desktop entry does not validate: $report"
 ! grep -v ': hint: ' <<<"$report" | grep -q . || fail "the desktop entry has warnings: $report"
