@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Orvendel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Checks the Windows release as a student or teacher receives it: SHA256SUMS
+# matches the zip and the exe; the zip holds exactly the exe and its four
+# texts, unpacks without error, and its exe is the one built; 说明.txt keeps
+# its Chinese name for Windows' own zip folders (GBK) and for unzip and
+# 7-Zip (the UTF-8 name beside it); the texts are for Windows' Notepad.
+# Usage: check-release.sh RELEASE_DIR BUILT_EXE VERSION
+set -euo pipefail
+release=$1
+built=$2
+version=$3
+here=$(cd "$(dirname "$0")" && pwd)
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+zip=$release/orvendel-$version-windows-x64.zip
+[ -f "$zip" ] || fail "no $zip"
+(cd "$release" && sha256sum --check --strict SHA256SUMS) || fail "SHA256SUMS does not match"
+grep -q "  orvendel-$version-windows-x64.zip\$" "$release/SHA256SUMS" || fail "SHA256SUMS lacks the zip"
+grep -q '  orvendel.exe$' "$release/SHA256SUMS" || fail "SHA256SUMS lacks the exe"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+LC_ALL=C.UTF-8 unzip -q "$zip" -d "$work" || fail "the zip does not unpack"
+cmp -s "$work/orvendel.exe" "$built" || fail "the zip's exe is not the one built"
+[ "$(cd "$work" && LC_ALL=C.UTF-8 ls | sort | tr '\n' ' ')" = \
+  "LICENSE.txt orvendel.exe Qt-LGPLv3.txt THIRD-PARTY-NOTICES.txt 说明.txt " ] \
+    || fail "the zip holds: $(cd "$work" && ls | tr '\n' ' ')"
+
+python3 - "$zip" <<'EOF' || fail "the zip's names are not as Windows and unzip read them"
+import struct, sys, zipfile
+archive = zipfile.ZipFile(sys.argv[1])
+# Without the UTF-8 flag, Python reads the stored bytes as code page 437.
+raw = {info.filename.encode('cp437'): info for info in archive.infolist()}
+info = raw['说明.txt'.encode('gbk')]
+assert not info.flag_bits & 0x800, 'the UTF-8 flag is set'
+tag, size = struct.unpack('<HH', info.extra[:4])
+assert tag == 0x7075 and info.extra[9:4 + size].decode('utf-8') == '说明.txt', info.extra
+EOF
+
+for text in LICENSE.txt Qt-LGPLv3.txt THIRD-PARTY-NOTICES.txt 说明.txt; do
+    [ "$(head -c 3 "$work/$text" | od -An -tx1 | tr -d ' ')" = efbbbf ] \
+        || fail "$text has no UTF-8 byte order mark"
+    ! tr -d '\r' <"$work/$text" | cmp -s - "$work/$text" || fail "$text does not have Windows line ends"
+    ! grep -q $'[^\r]$' "$work/$text" || fail "$text has a line without a Windows line end"
+done
+grep -q 'GNU GENERAL PUBLIC LICENSE' "$work/LICENSE.txt" || fail "LICENSE.txt is not the GPL"
+grep -q 'GNU LESSER GENERAL PUBLIC LICENSE' "$work/Qt-LGPLv3.txt" || fail "Qt-LGPLv3.txt is not the LGPL"
+grep -q 'certutil -hashfile orvendel.exe SHA256' "$work/说明.txt" \
+    || fail "说明.txt does not say how to check the exe"
+! grep -q '@[A-Z_]*@' "$work/说明.txt" || fail "说明.txt has an unfilled @VARIABLE@"
+echo "PASS: $zip and SHA256SUMS"
