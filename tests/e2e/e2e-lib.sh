@@ -116,6 +116,14 @@ dismiss_box() {
     xdotool windowfocus --sync "$BOX" key Return
 }
 
+# write_expected NAME FILE: tests/e2e/expected/NAME.html with the build's CDN
+# host, as the tool must write it.
+write_expected() {
+    local expected
+    expected=$(<"$here/expected/$1.html")
+    printf '%s' "${expected//@CDN_HOST@/$host}" >"$2"
+}
+
 # check_clipboard NAME [EXPECTED]: another process reads the clipboard while
 # the tool still runs; it must hold tests/e2e/expected/EXPECTED.html (by
 # default NAME.html) byte for byte.
@@ -123,8 +131,7 @@ check_clipboard() {
     local name=$1 expected_name=${2:-$1} expected
     xclip -o -selection clipboard >"$out/$name-clipboard.html" \
         || fail "$name: the clipboard could not be read"
-    expected=$(<"$here/expected/$expected_name.html")
-    printf '%s' "${expected//@CDN_HOST@/$host}" >"$out/$name-expected.html"
+    write_expected "$expected_name" "$out/$name-expected.html"
     if ! cmp -s "$out/$name-expected.html" "$out/$name-clipboard.html"; then
         diff <(tr '>' '\n' <"$out/$name-expected.html") \
              <(tr '>' '\n' <"$out/$name-clipboard.html") >&2 || true
@@ -161,6 +168,47 @@ run_size_case() {
         || fail "$name: the window is ${width}×${height}, not ${expected/ /×}"
     echo "ok: $name (${expected/ /×})"
     passed=$((passed + 1))
+}
+
+# A form filled as a student would fill it (its fragment: expected/student.html).
+STUDENT=("2026届应用电子40718265 张三的毕业设计"
+         "$KEEP" "https://pan.example.cn/s/renwushu"
+         "$KEEP" "https://pan.example.cn/s/shuomingshu"
+         "$KEEP" "https://pan.example.cn/s/zhaopian"
+         "答辩幻灯片" "https://pan.example.cn/s/dabian"
+         "$KEEP" "$KEEP" "$KEEP" "$KEEP")
+
+# run_preview: a fresh tool with the student's form, then the preview
+# button, reached from the last field by Shift+Tab (the focus chain wraps
+# from the name field round to the buttons) and pressed with the space bar.
+# The stand-in browser that launch_tool sets up must keep the page it is
+# asked to show as $out/preview-opened.html; the page must hold the student's
+# fragment and Bootstrap's stylesheet, each once, the stylesheet first.
+run_preview() {
+    rm -f "$out/preview-opened.html"
+    start_tool preview
+    fill_fields preview "${STUDENT[@]}"
+    for _ in $(seq 14); do xdotool key shift+Tab; done
+    xdotool key space
+    for _ in $(seq 150); do
+        [ -s "$out/preview-opened.html" ] && break
+        sleep 0.2
+    done
+    stop_tool
+    [ -s "$out/preview-opened.html" ] || fail "preview: no browser was asked to show a page (see $out/preview.log)"
+    write_expected student "$out/preview-expected-fragment.html"
+    python3 - "$out/preview-opened.html" "$out/preview-expected-fragment.html" \
+        "$here/../../third_party/bootstrap-3.3.7/bootstrap.min.css" <<'EOF' || fail "preview: the page is not as it should be"
+import sys
+page, fragment, stylesheet = (open(path, 'rb').read() for path in sys.argv[1:])
+for what, part in (('fragment', fragment), ('stylesheet', stylesheet)):
+    count = page.count(part)
+    if count != 1:
+        sys.exit('the page holds the %s %d times' % (what, count))
+head = page.find(b'<style>\n' + stylesheet + b'\n</style>\n</head>')
+if head < 0 or head > page.find(fragment):
+    sys.exit('the stylesheet does not end the head before the fragment')
+EOF
 }
 
 # The cases whose fragments are in expected/.

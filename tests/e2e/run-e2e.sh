@@ -33,7 +33,7 @@ background+=("$XVFB_PID")
 mkdir -p "$out/bin"
 cat >"$out/bin/xdg-open" <<EOS
 #!/bin/sh
-cp "\$(echo "\$1" | sed 's|^file://||')" "$out/preview-opened.html" && echo "\$1" >"$out/xdg-open.args"
+echo "\$1" >"$out/xdg-open.args" && cp "\$(echo "\$1" | sed 's|^file://||')" "$out/preview.part" && mv "$out/preview.part" "$out/preview-opened.html"
 EOS
 chmod +x "$out/bin/xdg-open"
 
@@ -43,34 +43,12 @@ launch_tool() {
 
 run_standard_cases
 
-# A form filled as a student would fill it: its window and the page it
-# previews are the README's pictures (scripts/update-pictures).
-K=$KEEP
-student=("2026届应用电子40718265 张三的毕业设计"
-         "$K" "https://pan.example.cn/s/renwushu"
-         "$K" "https://pan.example.cn/s/shuomingshu"
-         "$K" "https://pan.example.cn/s/zhaopian"
-         "答辩幻灯片" "https://pan.example.cn/s/dabian"
-         "$K" "$K" "$K" "$K")
-run_case student "${student[@]}"
-
-# The preview: the same fields, then the button, reached from the last
-# field by Shift+Tab (the focus chain wraps from the name field round to the
-# buttons) and pressed with the space bar.
-start_tool preview
-fill_fields preview "${student[@]}"
-for _ in $(seq 14); do xdotool key shift+Tab; done
-xdotool key space
-for _ in $(seq 100); do
-    [ -s "$out/xdg-open.args" ] && break
-    sleep 0.2
-done
-[ -s "$out/xdg-open.args" ] || fail "preview: the tool asked no browser to open anything"
+# The student's form: its window and the page it previews are the README's
+# pictures (scripts/update-pictures).
+run_case student "${STUDENT[@]}"
+run_preview
 grep -q '^file:///.*/preview\.html$' "$out/xdg-open.args" \
     || fail "preview: the tool opened $(cat "$out/xdg-open.args"), not a local page"
-stop_tool
-grep -qF "$(<"$out/student-clipboard.html")" "$out/preview-opened.html" \
-    || fail "preview: the page does not hold the fragment that the student case copied"
 
 # Rendered exactly as the tool wrote it, with every host name unresolvable,
 # as on a machine without internet: the stylesheet inside the page must
