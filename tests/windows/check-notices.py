@@ -20,16 +20,17 @@ KNOWN = [
     ('Qt 5.15.8', 'The Qt Company Ltd.', 'GNU LESSER GENERAL PUBLIC LICENSE'),
     ('Freetype 2 2.10.4 (in Qt)', 'David Turner, Robert Wilhelm, and Werner Lemberg',
      'The FreeType Project LICENSE'),
-    ('HarfBuzz-NG', 'Behdad Esfahbod', 'Permission is hereby granted, without written agreement'),
-    ('libpng', 'Glenn Randers-Pehrson', 'PNG Reference Library License'),
+    ('HarfBuzz-NG 1.7.4 (in Qt)', 'Behdad Esfahbod', 'Permission is hereby granted, without written agreement'),
+    ('LibPNG 1.6.37 (in Qt)', 'Glenn Randers-Pehrson', 'PNG Reference Library License'),
     ('LibJPEG-turbo 2.1.1 (in Qt)', 'Thomas G. Lane, Guido Vollbeding',
      'the Independent JPEG Group'),
-    ('Data Compression Library (zlib)', 'Jean-loup Gailly and Mark Adler',
+    ('Data Compression Library (zlib) 1.2.11 (in Qt)', 'Jean-loup Gailly and Mark Adler',
      'This software is provided \'as-is\''),
-    ('PCRE2', 'University of Cambridge', 'PCRE2 LICENCE'),
-    ('Double Conversion', 'the V8 project authors', 'Redistribution and use in source and binary'),
-    ('MD4C', 'Martin Mitáš', 'Permission is hereby granted, free of charge'),
-    ('Unicode Character Database (UCD)', 'Unicode, Inc.', 'UNICODE, INC. LICENSE AGREEMENT'),
+    ('PCRE2 10.39 (in Qt)', 'University of Cambridge', 'PCRE2 LICENCE'),
+    ('Efficient Binary-Decimal and Decimal-Binary Conversion Routines for IEEE Doubles',
+     'the V8 project authors', 'Redistribution and use in source and binary'),
+    ('MD4C 0.4.8 (in Qt)', 'Martin Mitáš', 'Permission is hereby granted, free of charge'),
+    ('Unicode Character Database (UCD) 26 (in Qt)', 'Unicode, Inc.', 'UNICODE, INC. LICENSE AGREEMENT'),
     ('Bootstrap 3.3.7', 'Twitter, Inc.', 'Permission is hereby granted, free of charge'),
     ('normalize.css 3.0.3', 'Nicolas Gallagher and Jonathan Neal', 'Permission is hereby granted'),
     ('mingw-w64 runtime', 'the mingw-w64 project', 'ZPL-2.1'),
@@ -72,7 +73,7 @@ def main():
     for title, copyright, licence in KNOWN:
         matches = [t for t in found if t.startswith(title)]
         if not matches:
-            failures.append('no section for %s (sections: %s)' % (title, '; '.join(found)))
+            failures.append('no section for %s' % title)
             continue
         body = found[matches[0]]
         if copyright not in body:
@@ -88,10 +89,18 @@ def main():
     for library in sorted(libraries):
         if library not in text:
             failures.append('%s is linked into the exe, but no section names it' % library)
-    for title, body in found.items():
-        if 'Copyright' not in body and 'copyright' not in body:
+    for title, body in list(found.items())[:-1]:  # the last is the GPL's text
+        licence = re.search(r'^Licence: (.+)$', body, re.M)
+        if not licence:
+            failures.append('%s: no line naming its licence' % title)
+            continue
+        if 'public domain' in licence.group(1).lower():
+            if not body.split(licence.group(0))[1].strip():
+                failures.append('%s: nothing says whose work it is' % title)
+            continue
+        if not re.search(r'Copyright|\(C\)|©', body, re.I):
             failures.append('%s: no copyright line' % title)
-        if len(body.split('\n')) < 8:
+        if len(body.split('\n')) < 12:
             failures.append('%s: too short to hold a licence text' % title)
     for number, line in enumerate(text.split('\n'), 1):
         if PLACEHOLDERS.search(line):
