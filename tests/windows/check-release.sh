@@ -24,8 +24,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 LC_ALL=C.UTF-8 unzip -q "$zip" -d "$work" || fail "the zip does not unpack"
 cmp -s "$work/orvendel.exe" "$built" || fail "the zip's exe is not the one built"
-[ "$(cd "$work" && LC_ALL=C.UTF-8 ls | sort | tr '\n' ' ')" = \
-  "LICENSE.txt orvendel.exe Qt-LGPLv3.txt THIRD-PARTY-NOTICES.txt 说明.txt " ] \
+[ "$(cd "$work" && LC_ALL=C.UTF-8 ls | LC_ALL=C sort | tr '\n' ' ')" = \
+  "LICENSE.txt Qt-LGPLv3.txt THIRD-PARTY-NOTICES.txt orvendel.exe 说明.txt " ] \
     || fail "the zip holds: $(cd "$work" && ls | tr '\n' ' ')"
 
 python3 - "$zip" <<'EOF' || fail "the zip's names are not as Windows and unzip read them"
