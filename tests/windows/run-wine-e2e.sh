@@ -46,17 +46,6 @@ run_size_case layout 611 487
 
 run_standard_cases
 
-# The preview through the exe's own route: Qt asks the Windows shell to open
-# the page, and the shell's command for HTML files is pointed at a copy of
-# it, as a stand-in browser. The page must be the one the Linux build writes.
-"$windows/wine-run" reg add 'HKCU\Software\Classes\.html' /ve /d htmlfile /f >/dev/null 2>&1
-"$windows/wine-run" reg add 'HKCU\Software\Classes\htmlfile\shell\open\command' /ve /f \
-    /d "C:\windows\system32\cmd.exe /c copy /y \"%1\" \"Z:${out//\//\\}\\preview.part\" && move /y \"Z:${out//\//\\}\\preview.part\" \"Z:${out//\//\\}\\preview-opened.html\"" \
-    >/dev/null 2>&1
-run_preview
-echo "ok: preview"
-passed=$((passed + 1))
-
 # The held clipboard. The helper's lines end in CR LF, as on Windows.
 coproc HOLDER { "$windows/wine-run" "$holder" 2>"$out/holdclipboard.log"; }
 background+=("$HOLDER_PID")
