@@ -10,6 +10,8 @@
 #include <QtTest>
 #include <QtWidgets>
 
+#include <utility>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 
@@ -210,7 +212,7 @@ void TestVeltrumWidget::cleanup()
 
 void TestVeltrumWidget::slotsConnectWithoutWarnings()
 {
-    for (const QString &message : qAsConst(loggedMessages))
+    for (const QString &message : std::as_const(loggedMessages))
         QVERIFY2(!message.contains(QLatin1String("connectSlotsByName")), qPrintable(message));
 }
 

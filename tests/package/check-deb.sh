@@ -16,6 +16,8 @@ qt=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# ldconfig lives in sbin, which a user's PATH may lack.
+PATH=$PATH:/usr/sbin:/sbin
 
 (cd "$build" && cpack -G DEB -B "$work/out") >"$work/cpack.log" 2>&1 \
     || { cat "$work/cpack.log"; fail "cpack -G DEB did not build a package"; }
@@ -44,26 +46,44 @@ for icon in 16x16/apps/orvendel.png 32x32/apps/orvendel.png 48x48/apps/orvendel.
         || fail "no themed icon usr/share/icons/hicolor/$icon in the package"
 done
 
+dpkg-deb -x "$deb" "$work/root"
+
+# Each Qt library the executable links must be declared by the name of the
+# package that ships it on this release (libqt5core5a on Debian 12,
+# libqt5core5t64 on Debian 13), as the dynamic linker and dpkg see it here.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "depends: $depends"
-case $qt in
-    5) qt_libraries=(libqt5core5a libqt5gui5 libqt5widgets5) ;;
-    6) qt_libraries=(libqt6core6 libqt6gui6 libqt6widgets6) ;;
-    *) fail "unknown Qt major version $qt" ;;
-esac
-for library in "${qt_libraries[@]}"; do
-    grep -q "$library" <<<"$depends" || fail "Depends does not name $library"
+needed=$(readelf -d "$work/root/usr/bin/orvendel" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+for module in Core Gui Widgets; do
+    soname=$(grep -x "libQt${qt}$module\.so\.$qt" <<<"$needed") \
+        || fail "the executable does not link Qt $qt's $module library: $needed"
+    library=$(ldconfig -p | awk -v soname="$soname" '$1 == soname && /x86-64/ { print $NF; exit }')
+    [ -n "$library" ] || fail "the dynamic linker does not know $soname"
+    package=$(dpkg -S "$library" | head -n1 | cut -d: -f1)
+    grep -Eq "(^|[ ,|])$package( |,|\$)" <<<"$depends" \
+        || fail "Depends does not name $package, which ships $soname"
+    echo "$soname: $package declared"
 done
 for field in Maintainer Description; do
     [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "empty $field"
 done
 
-dpkg-deb -x "$deb" "$work/root"
-# Errors and warnings fail; pedantic hints may pass.
-appstreamcli validate --no-net --strict "$work/root/usr/share/metainfo/$app_id.metainfo.xml" \
-    >"$work/appstream.log" 2>&1 || { cat "$work/appstream.log"; fail "the AppStream metainfo does not validate"; }
+# Any error, warning or info fails. AppStream before 1.0 does not know the
+# <developer> element that 1.0 asks for: there, that one info may remain.
+metainfo=$work/root/usr/share/metainfo/$app_id.metainfo.xml
+if ! appstreamcli validate --no-net --strict "$metainfo" >"$work/appstream.log" 2>&1; then
+    appstream=$(appstreamcli --version | sed -n 's/^AppStream version: //p')
+    if dpkg --compare-versions "$appstream" ge 1.0; then
+        cat "$work/appstream.log"; fail "the AppStream metainfo does not validate"
+    fi
+    appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" 2>&1 \
+        || { cat "$work/appstream.log"; fail "the AppStream metainfo does not validate"; }
+    if grep -E '^[EWI]: ' "$work/appstream.log" | grep -qv ': unknown-tag developer$'; then
+        cat "$work/appstream.log"; fail "AppStream $appstream reports more than the <developer> element it does not know"
+    fi
+fi
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" \
-    "$work/root/usr/share/metainfo/$app_id.metainfo.xml" || fail "the metainfo does not launch $app_id.desktop"
+    "$metainfo" || fail "the metainfo does not launch $app_id.desktop"
 echo "appstream: valid"
 
 entry="$work/root/usr/share/applications/$app_id.desktop"
