@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The Orvendel developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Checks the Windows exe as a user would receive it: one file that needs no
-# DLL beyond Windows' own, a GUI program (no console window), with its icon,
-# version information and a manifest naming Windows 7 to 10. Prints its size.
+# Checks the Windows exe as a user would receive it: a GUI program (no
+# console window), with its icon, version information and a manifest naming
+# Windows 7 to 10. Prints its size. That it needs no DLL beyond Windows 7's
+# own is check-windows7-imports.py's part.
 # Usage: check-exe.sh ORVENDEL_EXE PROJECT_VERSION
 set -euo pipefail
 exe=$1
@@ -11,18 +12,6 @@ version=$2
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 headers=$(x86_64-w64-mingw32-objdump -p "$exe")
-
-# Windows' own DLLs, present on every Windows 7 and later.
-system_dlls='advapi32.dll comdlg32.dll dwmapi.dll gdi32.dll imm32.dll kernel32.dll
-msvcrt.dll netapi32.dll ole32.dll oleaut32.dll shell32.dll user32.dll userenv.dll
-uxtheme.dll version.dll winmm.dll ws2_32.dll wtsapi32.dll'
-imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort -u)
-[ -n "$imports" ] || fail "objdump found no imports in $exe"
-echo "imports: $(tr '\n' ' ' <<<"$imports")"
-for dll in $imports; do
-    tr ' ' '\n' <<<"$system_dlls" | grep -qx "$dll" \
-        || fail "$exe needs $dll, which Windows does not ship"
-done
 
 grep -Eq '^Subsystem[[:space:]]+00000002' <<<"$headers" \
     || fail "$exe is not a GUI program: it would open a console window"
