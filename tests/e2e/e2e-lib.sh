@@ -178,37 +178,59 @@ STUDENT=("2026届应用电子40718265 张三的毕业设计"
          "答辩幻灯片" "https://pan.example.cn/s/dabian"
          "$KEEP" "$KEEP" "$KEEP" "$KEEP")
 
+# press_preview: from the last field, the preview button is reached by
+# Shift+Tab (the focus chain wraps from the name field round to the
+# buttons) and pressed with the space bar.
+press_preview() {
+    for _ in $(seq 14); do xdotool key shift+Tab; done
+    xdotool key space
+}
+
 # run_preview: a fresh tool with the student's form, then the preview
-# button, reached from the last field by Shift+Tab (the focus chain wraps
-# from the name field round to the buttons) and pressed with the space bar.
-# The stand-in browser that launch_tool sets up must keep the page it is
-# asked to show as $out/preview-opened.html; the page must hold the student's
-# fragment and Bootstrap's stylesheet, each once, the stylesheet first.
+# button. The stand-in browser that the sourcing script registers must keep
+# the page it is asked to show as $out/preview-opened.html; the page must be
+# expected/student-preview.html byte for byte, with the build's CDN host and
+# Bootstrap's stylesheet in its place.
 run_preview() {
     rm -f "$out/preview-opened.html"
     start_tool preview
     fill_fields preview "${STUDENT[@]}"
-    for _ in $(seq 14); do xdotool key shift+Tab; done
-    xdotool key space
+    press_preview
     for _ in $(seq 150); do
         [ -s "$out/preview-opened.html" ] && break
         sleep 0.2
     done
     stop_tool
     [ -s "$out/preview-opened.html" ] || fail "preview: no browser was asked to show a page (see $out/preview.log)"
-    write_expected student "$out/preview-expected-fragment.html"
-    python3 - "$out/preview-opened.html" "$out/preview-expected-fragment.html" \
-        "$here/../../third_party/bootstrap-3.3.7/bootstrap.min.css" <<'EOF' || fail "preview: the page is not as it should be"
+    python3 - "$here/expected/student-preview.html" "$host" \
+        "$here/../../third_party/bootstrap-3.3.7/bootstrap.min.css" "$out/preview-expected.html" <<'EOF' \
+        || fail "preview: could not write the expected page"
 import sys
-page, fragment, stylesheet = (open(path, 'rb').read() for path in sys.argv[1:])
-for what, part in (('fragment', fragment), ('stylesheet', stylesheet)):
-    count = page.count(part)
-    if count != 1:
-        sys.exit('the page holds the %s %d times' % (what, count))
-head = page.find(b'<style>\n' + stylesheet + b'\n</style>\n</head>')
-if head < 0 or head > page.find(fragment):
-    sys.exit('the stylesheet does not end the head before the fragment')
+template, host, stylesheet, expected = sys.argv[1:]
+page = open(template, 'rb').read().replace(b'@CDN_HOST@', host.encode())
+page = page.replace(b'@BOOTSTRAP_CSS@', open(stylesheet, 'rb').read())
+open(expected, 'wb').write(page)
 EOF
+    cmp -s "$out/preview-expected.html" "$out/preview-opened.html" \
+        || fail "preview: the page differs from $out/preview-expected.html"
+}
+
+# render_preview: headless Chromium renders the page exactly as the tool
+# wrote it, with every host name unresolvable, as on a machine without
+# internet: the stylesheet inside the page must carry the look, since the
+# fragment's link to the CDN cannot be reached. The picture,
+# preview-rendered.png, must show Bootstrap's blue and orange buttons.
+render_preview() {
+    timeout 120 chromium --headless --no-sandbox --disable-gpu --no-first-run \
+        --disable-background-networking --disable-component-update --disable-sync \
+        --host-resolver-rules="MAP * ~NOTFOUND" \
+        --user-data-dir="$out/chromium-profile" --window-size=1000,620 \
+        --screenshot="$out/preview-rendered.png" "file://$out/preview-opened.html" \
+        >"$out/chromium.log" 2>&1 || fail "preview: Chromium did not render the page (see $out/chromium.log)"
+    local colours
+    colours=$(convert "$out/preview-rendered.png" -unique-colors txt:-)
+    grep -qi '#337AB7' <<<"$colours" || fail "preview: no primary (blue) button in $out/preview-rendered.png"
+    grep -qi '#F0AD4E' <<<"$colours" || fail "preview: no warning (orange) button in $out/preview-rendered.png"
 }
 
 # The cases whose fragments are in expected/.

@@ -50,18 +50,7 @@ run_preview
 grep -q '^file:///.*/preview\.html$' "$out/xdg-open.args" \
     || fail "preview: the tool opened $(cat "$out/xdg-open.args"), not a local page"
 
-# Rendered exactly as the tool wrote it, with every host name unresolvable,
-# as on a machine without internet: the stylesheet inside the page must
-# carry the look, since the fragment's link to the CDN cannot be reached.
-timeout 120 chromium --headless --no-sandbox --disable-gpu --no-first-run \
-    --disable-background-networking --disable-component-update --disable-sync \
-    --host-resolver-rules="MAP * ~NOTFOUND" \
-    --user-data-dir="$out/chromium-profile" --window-size=1000,620 \
-    --screenshot="$out/preview-rendered.png" "file://$out/preview-opened.html" \
-    >"$out/chromium.log" 2>&1 || fail "preview: Chromium did not render the page (see $out/chromium.log)"
-colours=$(convert "$out/preview-rendered.png" -unique-colors txt:-)
-grep -qi '#337AB7' <<<"$colours" || fail "preview: no primary (blue) button in $out/preview-rendered.png"
-grep -qi '#F0AD4E' <<<"$colours" || fail "preview: no warning (orange) button in $out/preview-rendered.png"
+render_preview
 echo "ok: preview"
 passed=$((passed + 1))
 

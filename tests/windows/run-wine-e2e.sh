@@ -4,7 +4,13 @@
 # End-to-end test of the Windows exe under Wine on a private Xvfb with no
 # window manager, driven from outside as on Linux (see tests/e2e/): typing,
 # Chinese pasted, a click on the copy button, and the X clipboard read by
-# another process, since Wine hands the Windows clipboard to X. Then:
+# another process, since Wine hands the Windows clipboard to X: the same
+# five cases as on Linux. Then:
+#   preview         the preview button hands Windows' shell the page: with no
+#                   command for .html, the box 无法预览 gives the page's path;
+#                   with a stand-in browser registered where Wine's shell
+#                   looks, the shell hands it a page equal to the expected
+#                   one, which headless Chromium renders offline as on Linux;
 #   held-clipboard  another program holds the clipboard open: the copy must
 #                   say 复制失败, never 复制成功; once it lets go, copying works;
 #   high-dpi        at 192 dpi (Windows' 200 %) the window opens at twice
@@ -23,7 +29,7 @@ source "$here/e2e-lib.sh"
 source "$here/../../scripts/xvfb.sh"
 source "$windows/wine.sh"
 
-check_e2e_tools
+check_e2e_tools chromium
 rm -rf "$out"
 mkdir -p "$out"
 stop_wine() {
@@ -45,6 +51,48 @@ launch_tool() {
 run_size_case layout 611 487
 
 run_standard_cases
+run_case student "${STUDENT[@]}"
+
+# The browser preview goes through Windows' shell: Qt hands ShellExecute the
+# page's path, and the shell runs the command that HKEY_CLASSES_ROOT names
+# for .html, which Wine keeps in HKLM\Software\Classes. First with none: the
+# box must say where the page is, and the page must be there.
+windows_path() { "$wine" winepath -w "$1" | tr -d '\r'; }
+"$wine" reg delete 'HKLM\Software\Classes\.html' /f >/dev/null 2>&1 || true
+start_tool preview-failure
+fill_fields preview-failure "${STUDENT[@]}"
+press_preview
+BOX=$(wait_for_window preview-failure '^无法预览$')
+import -window root "$out/preview-failure-box.png"
+# A message box puts its text on the clipboard on Ctrl+C.
+xdotool windowfocus --sync "$BOX" key ctrl+c
+sleep 1
+box_text=$(xclip -o -selection clipboard | tr -d '\r')
+page=$(grep -o 'C:\\.*\\preview\.html' <<<"$box_text") \
+    || fail "preview-failure: the box gives no page path: $box_text"
+[ -s "$("$wine" winepath -u "$page" | tr -d '\r')" ] \
+    || fail "preview-failure: there is no page at $page"
+dismiss_box
+stop_tool
+echo "ok: preview-failure (无法预览 with the page's path $page)"
+passed=$((passed + 1))
+
+# Then a stand-in browser for .html, which keeps the page it is given.
+browser=$out/browser.cmd
+printf '%s\r\n' '@echo off' \
+    "echo %~1>\"$(windows_path "$out/shell-args.txt")\"" \
+    "copy /y \"%~1\" \"$(windows_path "$out/preview.part")\" >nul" \
+    "move /y \"$(windows_path "$out/preview.part")\" \"$(windows_path "$out/preview-opened.html")\" >nul" \
+    >"$browser"
+"$wine" reg add 'HKLM\Software\Classes\.html' /ve /d htmlfile /f >/dev/null 2>&1
+"$wine" reg add 'HKLM\Software\Classes\htmlfile\shell\open\command' /ve \
+    /d "\"$(windows_path "$browser")\" \"%1\"" /f >/dev/null 2>&1
+run_preview
+grep -q '^C:\\.*\\preview\.html$' <(tr -d '\r' <"$out/shell-args.txt") \
+    || fail "preview: the shell was given $(cat "$out/shell-args.txt"), not the page's path"
+render_preview
+echo "ok: preview"
+passed=$((passed + 1))
 
 # The held clipboard. The helper's lines end in CR LF, as on Windows.
 coproc HOLDER { "$windows/wine-run" "$holder" 2>"$out/holdclipboard.log"; }
