@@ -59,7 +59,8 @@ for module in Core Gui Widgets; do
         || fail "the executable does not link Qt $qt's $module library: $needed"
     library=$(ldconfig -p | awk -v soname="$soname" '$1 == soname && /x86-64/ { print $NF; exit }')
     [ -n "$library" ] || fail "the dynamic linker does not know $soname"
-    package=$(dpkg -S "$library" | head -n1 | cut -d: -f1)
+    # dpkg knows the file under its real path (/usr/lib on a merged /usr).
+    package=$(dpkg -S "$(readlink -f "$library")" | head -n1 | cut -d: -f1)
     grep -Eq "(^|[ ,|])$package( |,|\$)" <<<"$depends" \
         || fail "Depends does not name $package, which ships $soname"
     echo "$soname: $package declared"
