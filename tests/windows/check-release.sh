@@ -2,7 +2,9 @@
 # SPDX-FileCopyrightText: 2026 The Orvendel developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the Windows release as a student or teacher receives it: SHA256SUMS
-# matches the zip and the exe; the zip holds exactly the exe and its four
+# matches the zip, the exe, the build-info record and the source archive;
+# the record names the commit, its time, the inputs and the exe's and zip's
+# checksums, and the source archive carries it in its release/ folder; the zip holds exactly the exe and its four
 # texts, unpacks without error, and its exe is the one built; 说明.txt keeps
 # its Chinese name for Windows' own zip folders (GBK) and for unzip and
 # 7-Zip (the UTF-8 name beside it); the texts are for Windows' Notepad.
@@ -19,6 +21,24 @@ zip=$release/orvendel-$version-windows-x64.zip
 (cd "$release" && sha256sum --check --strict SHA256SUMS) || fail "SHA256SUMS does not match"
 grep -q "  orvendel-$version-windows-x64.zip\$" "$release/SHA256SUMS" || fail "SHA256SUMS lacks the zip"
 grep -q '  orvendel.exe$' "$release/SHA256SUMS" || fail "SHA256SUMS lacks the exe"
+record=orvendel-$version.buildinfo
+source=orvendel-$version-source.tar.gz
+grep -q "  $record\$" "$release/SHA256SUMS" || fail "SHA256SUMS lacks the build-info record"
+grep -q "  $source\$" "$release/SHA256SUMS" || fail "SHA256SUMS lacks the source archive"
+
+buildinfo="python3 $here/../../packaging/windows/buildinfo.py"
+$buildinfo check "$release/$record" "$release" || fail "the record's checksums are not the release's"
+[ "$($buildinfo field "$release/$record" Version)" = "$version" ] || fail "the record names another version"
+grep -Eq '^Commit: [0-9a-f]{40}$' "$release/$record" || fail "the record names no commit"
+grep -Eq '^Source-Date-Epoch: [0-9]+$' "$release/$record" || fail "the record has no SOURCE_DATE_EPOCH"
+grep -q '^Qt-Configure: .*-static' "$release/$record" || fail "the record has no configure line"
+for input in src:qtbase-opensource-src g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
+             mingw-w64-x86-64-dev cmake python3 git; do
+    grep -Eq "^ $input \(= [^ ]+\)\$" "$release/$record" || fail "the record has no version of $input"
+done
+! grep -q 'not-installed\|(= unknown)' "$release/$record" || fail "the record lacks a version"
+tar -xzOf "$release/$source" "orvendel-$version/release/$record" | cmp -s - "$release/$record" \
+    || fail "the source archive does not carry the record in its release/ folder"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,26 +1,37 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The Orvendel developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the Windows release twice, from two fresh clones of the source's
-# committed tree in folders of different names and depths, and checks that
-# the exe and the zip come out the same, byte for byte. Prints both hashes.
-# Usage: check-reproducible.sh SOURCE_DIR VERSION
+# Rebuilds the Windows release where a user starts: from its source archive,
+# unpacked (no git repository) into a folder of another name and depth, with
+# packaging/windows/build-release as 说明.txt says. The exe and the zip must
+# be the release's, byte for byte, and match its SHA256SUMS; build-release
+# itself must say so against the record the archive carries.
+# Usage: check-reproducible.sh RELEASE_DIR VERSION
 set -euo pipefail
-source=$1
+release=$(realpath "$1")
 version=$2
 fail() { echo "FAIL: $*" >&2; exit 1; }
+zip=orvendel-$version-windows-x64.zip
 
+(cd "$release" && sha256sum --check --strict --quiet SHA256SUMS) || fail "SHA256SUMS does not match the release"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-hashes=()
-for copy in "$work/one/orvendel" "$work/another/folder/orvendel-$version"; do
-    git clone --quiet --no-hardlinks "$source" "$copy"
-    (cd "$copy" && packaging/windows/build-release >"$work/build.log" 2>&1) \
-        || { tail -n 30 "$work/build.log"; fail "the release did not build in $copy"; }
-    release=$copy/build/windows/release
-    hashes+=("$(sha256sum "$release/orvendel.exe" "$release/orvendel-$version-windows-x64.zip" \
-                | awk '{ print $1 }' | tr '\n' ' ')")
-    echo "$copy: $(sha256sum "$release/orvendel.exe" "$release/orvendel-$version-windows-x64.zip")"
+mkdir -p "$work/downloads/unpacked"
+tar -xzf "$release/orvendel-$version-source.tar.gz" -C "$work/downloads/unpacked"
+source=$work/downloads/unpacked/the-source
+mv "$work/downloads/unpacked/orvendel-$version" "$source"
+[ ! -e "$source/.git" ] || fail "the source archive holds a git repository"
+
+(cd "$source" && env -u SOURCE_DATE_EPOCH packaging/windows/build-release >"$work/build.log" 2>&1) \
+    || { tail -n 30 "$work/build.log"; fail "the release did not build from its source archive" \
+         "(built from uncommitted changes? the archive holds only what was committed)"; }
+grep -E 'matches the record|DIFFERS|differs from' "$work/build.log"
+rebuilt=$source/build/windows/release
+for file in orvendel.exe "$zip"; do
+    cmp -s "$rebuilt/$file" "$release/$file" || fail "$file from the source archive differs from the release's"
+    grep -qx "$(sha256sum "$rebuilt/$file" | cut -d' ' -f1)  $file" "$release/SHA256SUMS" \
+        || fail "$file from the source archive does not match SHA256SUMS"
 done
-[ "${hashes[0]}" = "${hashes[1]}" ] || fail "two builds of the same commit differ"
-echo "PASS: two builds give the same exe and zip"
+grep -q '^build-release: every input matches' "$work/build.log" \
+    || fail "build-release did not find this machine's packages equal to the record"
+echo "PASS: the source archive rebuilds the release's exe and zip: $(cd "$rebuilt" && sha256sum orvendel.exe "$zip")"
