@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the Windows exe as a user would receive it: a GUI program (no
 # console window), with its icon, version information and a manifest naming
-# Windows 7 to 10. Prints its size. That it needs no DLL beyond Windows 7's
+# Windows 7 to 10 and asking for no administrator rights. Prints its size. That it needs no DLL beyond Windows 7's
 # own is check-windows7-imports.py's part.
 # Usage: check-exe.sh ORVENDEL_EXE PROJECT_VERSION
 set -euo pipefail
@@ -27,6 +27,10 @@ for windows in 35138b9a-5d96-4fbd-8e2d-a2440225f93a 8e0f7a12-bfb3-4fe8-b9a5-48fd
     grep -Fqa "supportedOS Id=\"{$windows}\"" "$exe" \
         || fail "the manifest does not declare the Windows version {$windows}"
 done
+
+# Runs as the user who starts it: Windows asks for no administrator rights.
+grep -Fqa '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>' "$exe" \
+    || fail "the manifest does not ask to run as the invoking user (asInvoker)"
 
 size=$(stat -c %s "$exe")
 echo "size: $size bytes ($(awk -v s="$size" 'BEGIN { printf "%.1f", s / 1048576 }') MiB)"
