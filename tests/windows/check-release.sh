@@ -69,5 +69,8 @@ grep -q 'GNU GENERAL PUBLIC LICENSE' "$work/LICENSE.txt" || fail "LICENSE.txt is
 grep -q 'GNU LESSER GENERAL PUBLIC LICENSE' "$work/Qt-LGPLv3.txt" || fail "Qt-LGPLv3.txt is not the LGPL"
 grep -q 'certutil -hashfile orvendel.exe SHA256' "$work/说明.txt" \
     || fail "说明.txt does not say how to check the exe"
+grep -q 'packaging/windows/build-release' "$work/说明.txt" && grep -q "release/$record" "$work/说明.txt" \
+    || fail "说明.txt does not say how to rebuild from the source archive"
+grep -q '仍要运行' "$work/说明.txt" || fail "说明.txt does not say how to get past SmartScreen"
 ! grep -q '@[A-Z_]*@' "$work/说明.txt" || fail "说明.txt has an unfilled @VARIABLE@"
 echo "PASS: $zip and SHA256SUMS"
