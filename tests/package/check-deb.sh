@@ -29,7 +29,7 @@ echo "package: $(basename "$deb")"
 # Debian's own checker, at its default level: errors and warnings fail.
 lintian --allow-root --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 \
     || { cat "$work/lintian.log"; fail "lintian reports errors or warnings"; }
-echo "lintian: no errors or warnings"
+echo "$(lintian --version): no errors or warnings"
 
 contents=$(dpkg-deb -c "$deb")
 grep -Eq '^-rwxr-xr-x .* \./usr/bin/orvendel$' <<<"$contents" \
@@ -85,7 +85,7 @@ if ! appstreamcli validate --no-net --strict "$metainfo" >"$work/appstream.log" 
 fi
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" \
     "$metainfo" || fail "the metainfo does not launch $app_id.desktop"
-echo "appstream: valid"
+echo "$(appstreamcli --version): valid"
 
 entry="$work/root/usr/share/applications/$app_id.desktop"
 # Errors make the validator fail; warnings must not pass either, hints may.
