@@ -34,7 +34,7 @@ grep -Eq '^Source-Date-Epoch: [0-9]+$' "$release/$record" || fail "the record ha
 grep -q '^Qt-Configure: .*-static' "$release/$record" || fail "the record has no configure line"
 for input in src:qtbase-opensource-src g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
              mingw-w64-x86-64-dev cmake python3 git; do
-    grep -Eq "^ $input \(= [^ ]+\)\$" "$release/$record" || fail "the record has no version of $input"
+    grep -Fq " $input (= " "$release/$record" || fail "the record has no version of $input"
 done
 ! grep -q 'not-installed\|(= unknown)' "$release/$record" || fail "the record lacks a version"
 tar -xzOf "$release/$source" "orvendel-$version/release/$record" | cmp -s - "$release/$record" \
