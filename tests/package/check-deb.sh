@@ -57,10 +57,11 @@ needed=$(readelf -d "$work/root/usr/bin/orvendel" | sed -n 's/.*(NEEDED).*\[\(.*
 for module in Core Gui Widgets; do
     soname=$(grep -x "libQt${qt}$module\.so\.$qt" <<<"$needed") \
         || fail "the executable does not link Qt $qt's $module library: $needed"
-    library=$(ldconfig -p | awk -v soname="$soname" '$1 == soname && /x86-64/ { print $NF; exit }')
+    # awk reads to the end: an early exit would cut ldconfig off with SIGPIPE.
+    library=$(ldconfig -p | awk -v soname="$soname" '$1 == soname && /x86-64/ && !found { found = $NF } END { print found }')
     [ -n "$library" ] || fail "the dynamic linker does not know $soname"
     # dpkg knows the file under its real path (/usr/lib on a merged /usr).
-    package=$(dpkg -S "$(readlink -f "$library")" | head -n1 | cut -d: -f1)
+    package=$(dpkg -S "$(readlink -f "$library")" | sed -n '1s/:.*//p')
     grep -Eq "(^|[ ,|])$package( |,|\$)" <<<"$depends" \
         || fail "Depends does not name $package, which ships $soname"
     echo "$soname: $package declared"
