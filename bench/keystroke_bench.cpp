@@ -43,8 +43,8 @@ struct FragmentSize
     int targetLength; // 0: every field full
 };
 
-const FragmentSize fragmentSizes[] = {{"1kb", 1000},   {"10kb", 10000}, {"25kb", 25000},
-                                      {"50kb", 50000}, {"100kb", 100000}, {"max", 0}};
+const FragmentSize fragmentSizes[] = {
+    {"1kb", 1000}, {"10kb", 10000}, {"25kb", 25000}, {"50kb", 50000}, {"100kb", 100000}, {"max", 0}};
 
 // Words rather than one endless token, so that the preview wraps lines as
 // it would for real text.
@@ -170,7 +170,10 @@ void registerComposition(const char *name, SnippetFields fields)
         for (auto _ : state)
             benchmark::DoNotOptimize(composeSnippet(fields));
         state.counters["length"] = composeSnippet(fields).size();
-    })->MinTime(minSecondsPerRun)->Repetitions(rounds)->Unit(benchmark::kMicrosecond)->UseRealTime();
+    })->MinTime(minSecondsPerRun)
+        ->Repetitions(rounds)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
 }
 
 void registerKeystrokes(const FragmentSize &size)
@@ -182,12 +185,16 @@ void registerKeystrokes(const FragmentSize &size)
         for (auto _ : state)
             f.typeAndEraseWatched();
         state.counters["length"] = f.fragmentWithKey.size();
-    })->MinTime(minSecondsPerRun)->Unit(benchmark::kMicrosecond)->UseRealTime();
+    })->MinTime(minSecondsPerRun)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark(baselineName.c_str(), [size](benchmark::State &state) {
         KeystrokeFixture &f = fixture(size);
         for (auto _ : state)
             f.typeAndEraseBaseline();
-    })->MinTime(minSecondsPerRun)->Unit(benchmark::kMicrosecond)->UseRealTime();
+    })->MinTime(minSecondsPerRun)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
 }
 
 // Keeps every run's time per iteration, in microseconds, by benchmark name.
@@ -273,7 +280,7 @@ int main(int argc, char *argv[])
     std::printf("\nComposition alone\n");
     std::printf("%-8s %10s %14s %18s\n", "fields", "fragment", "compose (us)", "share of keystroke");
     const std::pair<const char *, const char *> compositions[] = {{"default", "1kb"},
-                                                                   {"max", "max"}};
+                                                                  {"max", "max"}};
     for (const auto &[fields, size] : compositions) {
         const std::string name = std::string("compose/") + fields;
         const std::string keystroke = std::string("keystroke/watched/") + size;

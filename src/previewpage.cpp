@@ -18,16 +18,16 @@ QString composePreviewPage(const QString &name, const QString &fragment,
                           "<meta charset=\"utf-8\">\n"
                           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                           "<title>")
-        + title
-        + QStringLiteral("</title>\n"
-                         "<style>\n")
-        + stylesheet
-        + QStringLiteral("\n</style>\n"
-                         "</head>\n"
-                         "<body>\n"
-                         "<div class=\"container\">\n")
-        + fragment
-        + QStringLiteral("\n</div>\n"
-                         "</body>\n"
-                         "</html>\n");
+           + title
+           + QStringLiteral("</title>\n"
+                            "<style>\n")
+           + stylesheet
+           + QStringLiteral("\n</style>\n"
+                            "</head>\n"
+                            "<body>\n"
+                            "<div class=\"container\">\n")
+           + fragment
+           + QStringLiteral("\n</div>\n"
+                            "</body>\n"
+                            "</html>\n");
 }

@@ -79,11 +79,13 @@ void TestPreviewPage::titleIsEscapedName_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("title");
 
+    // clang-format off
     QTest::newRow("plain") << "2018届应用电子 张三的毕业设计" << "2018届应用电子 张三的毕业设计";
     QTest::newRow("markup") << "张三<br/><script>x</script>"
                             << "张三&lt;br/&gt;&lt;script&gt;x&lt;/script&gt;";
     QTest::newRow("quotes and ampersand") << "\"A\" & B" << "&quot;A&quot; &amp; B";
     QTest::newRow("outside the BMP") << "🎓𠀀" << "🎓𠀀";
+    // clang-format on
     QTest::newRow("empty") << "" << untitledPreviewTitle();
 }
 

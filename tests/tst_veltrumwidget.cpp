@@ -227,6 +227,7 @@ void TestVeltrumWidget::form_data()
 
     const QStringList labelTitleLink = {QStringLiteral("QLabel"), QStringLiteral("QLineEdit"),
                                         QStringLiteral("QLineEdit")};
+    // clang-format off
     QTest::newRow("window") << "verticalLayout" << "QVBoxLayout"
                             << QStringList{"horizontalLayout_11", "horizontalLayout_13",
                                            "horizontalLayout_16", "horizontalLayout_15",
@@ -258,6 +259,7 @@ void TestVeltrumWidget::form_data()
     QTest::newRow("buttons") << "horizontalLayout_17" << "QHBoxLayout"
                              << QStringList{"-", "previewButton", "copyButton_2"}
                              << QStringList{"-", "QPushButton", "QPushButton"};
+    // clang-format on
 }
 
 void TestVeltrumWidget::form()
@@ -349,6 +351,7 @@ void TestVeltrumWidget::accessibleNames_data()
     QTest::addColumn<QString>("object");
     QTest::addColumn<QString>("name");
 
+    // clang-format off
     QTest::newRow("name") << "nameEdit" << "学生姓名";
     for (int n = 1; n <= 6; ++n) {
         QTest::newRow(qPrintable(QStringLiteral("title %1").arg(n)))
@@ -359,6 +362,7 @@ void TestVeltrumWidget::accessibleNames_data()
     QTest::newRow("preview") << "textEdit" << "代码预览";
     QTest::newRow("preview button") << "previewButton" << "在浏览器中预览";
     QTest::newRow("copy button") << "copyButton_2" << "复制链接代码";
+    // clang-format on
 }
 
 // What a screen reader announces for each field, as Qt's accessibility
@@ -424,7 +428,8 @@ void TestVeltrumWidget::watchedFieldRefreshesPreview_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("expectedPart");
 
-    QTest::newRow("nameEdit") << "nameEdit" << "<h2 class=\"text-center\">q7</h2>";
+    QTest::newRow("nameEdit") << "nameEdit"
+                              << "<h2 class=\"text-center\">q7</h2>";
     QTest::newRow("link_Edit1") << "link_Edit1"
                                 << "<a href=\"q7\" class=\"btn btn-primary btn-lg btn-block\" "
                                    "role=\"button\">毕业设计任务书</a>";
@@ -653,10 +658,12 @@ void TestVeltrumWidget::clipboardHolds_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("holds");
 
+    // clang-format off
     QTest::newRow("same") << "<h2>张三</h2>" << "<h2>张三</h2>" << true;
     QTest::newRow("other") << "other" << "<h2>张三</h2>" << false;
     QTest::newRow("truncated") << "<h2>张三</h2" << "<h2>张三</h2>" << false;
     QTest::newRow("empty clipboard") << "" << "<h2>张三</h2>" << false;
+    // clang-format on
 }
 
 void TestVeltrumWidget::clipboardHolds()
