@@ -22,11 +22,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
 # One self-contained exe: libgcc, libstdc++ and winpthread are linked in,
-# so the exe needs no DLL beyond Windows' own. No link time in its header,
-# and no build folder in its strings, so that the same source gives the same
-# exe wherever and whenever it is built.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
-set(CMAKE_CXX_FLAGS_INIT "-ffile-prefix-map=${CMAKE_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}/=")
+# so the exe needs no DLL beyond Windows' own C runtime (msvcrt.dll). No link
+# time in its header, so that the same source gives the same exe whenever it
+# is built. The static Qt is compiled with a section per function and datum:
+# the linker keeps only what the program reaches.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp -Wl,--gc-sections")
 # Resources without their files' modification times (rcc's format 1), which
 # a fresh checkout sets to the moment of checkout.
 set(CMAKE_AUTORCC_OPTIONS --format-version 1)

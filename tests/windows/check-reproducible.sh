@@ -2,8 +2,9 @@
 # SPDX-FileCopyrightText: 2026 The Orvendel developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Rebuilds the Windows release where a user starts: from its source archive,
-# unpacked (no git repository) into a folder of another name and depth, with
-# packaging/windows/build-release as 说明.txt says. The exe and the zip must
+# unpacked (no git repository) into a folder of another name and depth, one
+# with spaces and Chinese in its path as students' download folders have,
+# with packaging/windows/build-release as 说明.txt says. The exe and the zip must
 # be the release's, byte for byte, and match its SHA256SUMS; build-release
 # itself must say so against the record the archive carries.
 # Usage: check-reproducible.sh RELEASE_DIR VERSION
@@ -16,10 +17,11 @@ zip=orvendel-$version-windows-x64.zip
 (cd "$release" && sha256sum --check --strict --quiet SHA256SUMS) || fail "SHA256SUMS does not match the release"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/downloads/unpacked"
-tar -xzf "$release/orvendel-$version-source.tar.gz" -C "$work/downloads/unpacked"
-source=$work/downloads/unpacked/the-source
-mv "$work/downloads/unpacked/orvendel-$version" "$source"
+unpacked="$work/My Downloads/毕业 设计"
+mkdir -p "$unpacked"
+tar -xzf "$release/orvendel-$version-source.tar.gz" -C "$unpacked"
+source="$unpacked/the source"
+mv "$unpacked/orvendel-$version" "$source"
 [ ! -e "$source/.git" ] || fail "the source archive holds a git repository"
 
 (cd "$source" && env -u SOURCE_DATE_EPOCH packaging/windows/build-release >"$work/build.log" 2>&1) \
