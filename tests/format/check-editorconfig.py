@@ -41,13 +41,18 @@ def faults(path, properties):
         found.append(f'line {line}: a CR (end_of_line = lf)')
     if properties.get('insert_final_newline') == 'true' and data and not data.endswith(b'\n'):
         found.append('no newline at the end')
-    lines = data.split(b'\n')
-    for number, line in enumerate(lines, 1):
+    trailing, tabbed = [], []
+    for number, line in enumerate(data.split(b'\n'), 1):
         if properties.get('trim_trailing_whitespace') == 'true' and line.rstrip(b'\r') != line.rstrip():
-            found.append(f'line {number}: blank at the end')
+            trailing.append(number)
         indentation = line[:len(line) - len(line.lstrip(b' \t'))]
         if properties.get('indent_style') == 'space' and b'\t' in indentation:
-            found.append(f'line {number}: tab in the indentation (indent_style = space)')
+            tabbed.append(number)
+    for lines, fault in ((trailing, 'blank at the end'),
+                         (tabbed, 'tab in the indentation (indent_style = space)')):
+        if lines:
+            more = f' (and {len(lines) - 1} more lines)' if len(lines) > 1 else ''
+            found.append(f'line {lines[0]}: {fault}{more}')
     return found
 
 
@@ -83,6 +88,7 @@ SELF_TEST = [
     ('docs/clean.md', '# 毕业设计\n\n- an item\n  that goes on\n'.encode('utf-8'), False),
     # A tab inside a line is no indentation.
     ('tests/tabbed.py', b'x = 1\t# note\n', False),
+    ('tests/table.tsv', b'name\tfrom\tto\nCreateFileW\t5.1\t\n', False),
     ('src/icons/binary.png', b'\x89PNG\r\n\x1a\n\0\0\0\rIHDR', False),
     # Exempt: compared byte for byte, or kept as published.
     ('tests/e2e/expected/page.html', b'<p>\tno newline</p>', False),
