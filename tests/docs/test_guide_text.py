@@ -53,7 +53,7 @@ CASES = [
      '# 使用说明 2026 X\n\n## First run\n\n### Small\n',
      '使用说明 2026 X\n===============\n\nFirst run\n---------\n\nSmall\n'),
     ('comments and pictures go, code blocks are indented',
-     '<!--\nSPDX-License-Identifier: x\n-->\n2026 X\n\n![窗口](../window.png)\n\n<!-- untested -->\n'
+     '<!--\na comment, such as the licence header\n-->\n2026 X\n\n![窗口](../window.png)\n\n<!-- untested -->\n'
      + FENCE + 'bat\ncertutil -hashfile orvendel.exe SHA256\n' + FENCE + '\n',
      '2026 X\n\n    certutil -hashfile orvendel.exe SHA256\n'),
     ('code ticks and emphasis go, links are written out',
@@ -90,6 +90,30 @@ class GuideToTextTest(unittest.TestCase):
                 self.assertNotEqual(status, 0)
                 self.assertIn(message, error)
                 self.assertIsNone(text)
+
+    def test_quotes_every_box(self):
+        """Each title and text of the window's message boxes, as the source
+        has them, is quoted in 说明.txt, so that a student can look up what
+        a box means; a changed text in the source fails here until the
+        guide follows."""
+        with tempfile.TemporaryDirectory() as folder:
+            out = os.path.join(folder, '说明.txt')
+            subprocess.run([sys.executable, SCRIPT, GUIDE, out, '--version', VERSION,
+                            '--copyright', COPYRIGHT], check=True)
+            # Lines joined again, without the indentation of wrapped list items.
+            text = re.sub(r'\n *', '', read(out))
+        source = read(os.path.join(SOURCE_DIR, 'src', 'veltrumwidget.cpp'))
+        self.assertEqual(len(re.findall(r'QMessageBox::\w+\(', source)), 4,
+                         'the message boxes in veltrumwidget.cpp')
+        # Each fromUtf8() call's string, its adjacent literals joined.
+        strings = [''.join(re.findall(r'"([^"]*)"', call))
+                   for call in re.findall(r'QString::fromUtf8\(((?:\s*"[^"]*")+)\s*\)', source)]
+        self.assertGreaterEqual(len(strings), 6, strings)
+        for string in strings:
+            for piece in re.split(r'%1|\\n', string):
+                if piece:
+                    with self.subTest(piece):
+                        self.assertTrue(piece in text, '说明.txt does not quote "%s"' % piece)
 
     def test_the_guide(self):
         with tempfile.TemporaryDirectory() as folder:

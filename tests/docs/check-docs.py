@@ -1,0 +1,425 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Orvendel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Checks the repository's Markdown pages as a newcomer would meet them.
+
+Usage: check-docs.py SOURCE_DIR
+
+  links     every relative link and image resolves to a file or folder in
+            the source tree, and every #anchor to a heading (by GitHub's
+            rules, duplicates numbered -1, -2, ...) or an id of that page;
+  figures   every measured figure (a time, a data size, a hash, or a count
+            of functions, packages, files and the like) stands in a block
+            that a named script writes, or in a paragraph, list item or
+            table dated with the machine it was measured on, as in
+            "measured 2026-12-16 on 2 cores, AMD EPYC, Debian 12" (a list or
+            table may take the date from the paragraph that leads into it);
+  commands  every fenced shell block (sh, bash, console, bat, cmd,
+            powershell, or no language at all) is marked, on the line
+            before it, either <!-- tested by PATH --> or
+            <!-- untested: why -->. PATH is a script that ./test or a CTest
+            test runs, and it either names the page (it reads the commands
+            from it) or contains every command of the block;
+  markers   no TODO(lead) is left.
+
+A block that a script writes lies between <!-- BEGIN written by PATH -->
+and <!-- END written by PATH -->, or between <!-- PATH: SECTION begin -->
+and <!-- PATH: SECTION end -->; PATH must exist and name the page.
+Pages under third_party/ are others' and are left as they come.
+"""
+import datetime
+import os
+import re
+import subprocess
+import sys
+import urllib.parse
+
+SHELL_LANGUAGES = {'', 'sh', 'bash', 'shell', 'zsh', 'console', 'shell-session', 'sh-session',
+                   'bat', 'batch', 'cmd', 'powershell', 'ps1', 'pwsh'}
+WINDOWS_LANGUAGES = {'bat', 'batch', 'cmd', 'powershell', 'ps1', 'pwsh'}
+
+FENCE = re.compile(r'^( {0,3})(`{3,}|~{3,})\s*([^`\s]*)')
+HEADING = re.compile(r'^ {0,3}(#{1,6})\s+(.*?)\s*#*\s*$')
+COMMENT = re.compile(r'<!--(.*?)-->', re.S)
+LIST_ITEM = re.compile(r'^\s*(?:[-*+]|\d+[.)])\s')
+TESTED_MARK = re.compile(r'^\s*<!--\s*tested by\s+(\S+)\s*-->\s*$')
+UNTESTED_MARK = re.compile(r'^\s*<!--\s*untested\b[^>]*-->\s*$')
+# <!-- BEGIN written by SCRIPT ... --> or <!-- SCRIPT: SECTION begin -->, and their ends.
+BEGIN_MARK = re.compile(r'<!--\s*(?:BEGIN\s+(?:written|generated)\s+by\s+([^\s:>]+)'
+                        r'|([\w./-]+):\s*[\w-]+\s+begin\s*-->)')
+END_MARK = re.compile(r'<!--\s*(?:END\b|[\w./-]+:\s*[\w-]+\s+end\s*-->)')
+LEAD_MARKER = 'TODO' + '(lead)'  # spelt apart, so that this file does not carry one
+
+# A date and the machine: "measured 2026-12-16 on 2 cores, AMD EPYC, Debian 12".
+DATED = re.compile(r'\bmeasured\s+(?:on\s+)?(\d{4}-\d{2}-\d{2}),?\s+on\s+\w'
+                   r'|(\d{4}-\d{2}-\d{2})\s*(?:在|于)\s*\S.*?测得', re.I)
+
+NUMBER = r'(?<![\w.,-])\d[\d,]*(?:\.\d+)?'
+COUNTED = (r'functions?|DLLs?|imports?|objects?|object files?|widgets?|instructions?|packages?'
+           r'|files?|lines?|commits?|symbols?|tests?|suites?|claims?|libraries|library')
+FIGURES = [
+    ('a time', re.compile(NUMBER + r'\s?(?:ns|µs|us|ms|min|mins|minutes?|seconds?|secs?|hours?|h'
+                          r'|毫秒|秒|分钟|小时)(?!\w)'
+                          r'|' + NUMBER + r'\s+s(?!\w)|(?<![\w.:])\d{1,2}:\d{2}(?::\d{2})?(?![\w:])')),
+    ('a size', re.compile(NUMBER + r'\s?(?:B|bytes?|[kKMGT]B|[KMGT]iB|字节)(?!\w)')),
+    ('a hash', re.compile(r'(?<![\w-])(?=[0-9a-f]*\d)(?=[0-9a-f]*[a-f])[0-9a-f]{7,}(?![\w-])'
+                          r'|sha(?:1|256|384|512)-[A-Za-z0-9+/]{16,}={0,2}')),
+    ('a count', re.compile(NUMBER + r'\s+(?:[A-Za-z-]+\s+)?(?:' + COUNTED + r')(?!\w)')),
+]
+
+
+# A number after these is a version or a setting, not a measurement:
+# "the Qt 6 packages", "Debian 12 source packages".
+VERSIONED = {'qt', 'debian', 'windows', 'python', 'python3', 'cmake', 'wine', 'gcc', 'g++', 'c++',
+             'appstream', 'lintian', 'bootstrap', 'version', 'level', 'release', 'ubuntu'}
+
+
+def measured_figures(line):
+    """(what, figure) for each figure on a line of prose."""
+    text = figure_text(line)
+    for what, pattern in FIGURES:
+        for match in pattern.finditer(text):
+            before = text[:match.start()].split()
+            if before and before[-1].lower().strip('(') in VERSIONED:
+                continue
+            yield what, match.group(0).strip()
+
+
+def read_text(path):
+    with open(path, encoding='utf-8', errors='replace') as f:
+        return f.read()
+
+
+class Failure:
+    def __init__(self, page, line, kind, message):
+        self.page, self.line, self.kind, self.message = page, line, kind, message
+
+    def __str__(self):
+        return '%s:%d: %s: %s' % (self.page, self.line, self.kind, self.message)
+
+
+def markdown_pages(root):
+    """The Markdown files a clone holds (tracked or new, not ignored), or every
+    one in an unpacked source archive; the paths relative to root."""
+    git = subprocess.run(['git', '-C', root, 'rev-parse', '--show-toplevel'],
+                         capture_output=True, text=True)
+    if git.returncode == 0 and os.path.realpath(git.stdout.strip()) == os.path.realpath(root):
+        listed = subprocess.run(['git', '-C', root, '-c', 'core.quotePath=false', 'ls-files', '-z',
+                                 '--cached', '--others', '--exclude-standard'],
+                                check=True, capture_output=True, text=True).stdout.split('\0')
+        paths = [p for p in listed if p.endswith('.md') and os.path.isfile(os.path.join(root, p))]
+    else:
+        paths = []
+        for folder, subfolders, files in os.walk(root):
+            subfolders[:] = [s for s in subfolders if s != '.git' and not s.startswith('build')]
+            paths += [os.path.relpath(os.path.join(folder, f), root) for f in files if f.endswith('.md')]
+    return sorted(p for p in paths if not p.startswith('third_party/'))
+
+
+def inline_text(text):
+    """A heading's text as GitHub renders it: without code ticks, link
+    targets, emphasis or tags."""
+    text = re.sub(r'!?\[([^\]]*)\]\([^)]*\)', r'\1', text)
+    text = re.sub(r'<[^>]+>', '', text)
+    parts = re.split(r'(`+[^`]*`+)', text)
+    for i, part in enumerate(parts):
+        if part.startswith('`'):
+            parts[i] = part.strip('`')
+        else:
+            parts[i] = re.sub(r'(\*+|\b_+|_+\b)', '', part)
+    return ''.join(parts)
+
+
+def github_slug(text):
+    slug = inline_text(text).strip().lower()
+    slug = re.sub(r'[^\w\- ]', '', slug)
+    return slug.replace(' ', '-')
+
+
+class Page:
+    """A Markdown page split into what the checks need."""
+
+    def __init__(self, root, path):
+        self.path = path
+        with open(os.path.join(root, path), encoding='utf-8') as f:
+            self.lines = f.read().split('\n')
+        self.fences = []       # (line number, language, body lines, mark line or None)
+        self.prose = []        # (line number, text) outside fences
+        in_fence = None
+        body = []
+        previous = None
+        for number, line in enumerate(self.lines, 1):
+            if in_fence:
+                if re.match(r'^\s*' + re.escape(in_fence[0][0]) + '{%d,}\\s*$' % len(in_fence[0]), line):
+                    self.fences.append((in_fence[1], in_fence[2], body, in_fence[3]))
+                    in_fence = None
+                else:
+                    body.append(line)
+                continue
+            fence = FENCE.match(line.lstrip()) if line.strip().startswith(('```', '~~~')) else None
+            if fence:
+                in_fence = (fence.group(2), number, fence.group(3).lower(), previous)
+                body = []
+                continue
+            self.prose.append((number, line))
+            if line.strip():
+                previous = line
+        if in_fence:
+            self.fences.append((in_fence[1], in_fence[2], body, in_fence[3]))
+
+    def anchors(self):
+        anchors, seen = set(), {}
+        for _, line in self.prose:
+            heading = HEADING.match(line)
+            if heading:
+                slug = github_slug(heading.group(2))
+                count = seen.get(slug, 0)
+                seen[slug] = count + 1
+                anchors.add(slug if count == 0 else '%s-%d' % (slug, count))
+            anchors.update(re.findall(r'<[^>]*\s(?:id|name)="([^"]+)"', line))
+        return anchors
+
+
+def without_code_spans(line):
+    return re.sub(r'(`+).*?\1', lambda m: ' ' * len(m.group(0)), line)
+
+
+def links_of(line):
+    """Link and image targets on a line of prose."""
+    line = without_code_spans(line)
+    targets = [m.group(1) for m in re.finditer(r'\]\(\s*<?([^)\s>]*)>?(?:\s+"[^"]*")?\s*\)', line)]
+    reference = re.match(r'^ {0,3}\[[^\]]+\]:\s*<?(\S+?)>?(?:\s|$)', line)
+    if reference:
+        targets.append(reference.group(1))
+    targets += re.findall(r'<[^>]*\s(?:href|src)="([^"]*)"', line)
+    return targets
+
+
+def check_links(root, page, pages):
+    failures = []
+    here = os.path.dirname(page.path)
+    for number, line in page.prose:
+        for target in links_of(line):
+            if re.match(r'^[A-Za-z][A-Za-z0-9+.-]*:', target) or target.startswith('//'):
+                continue  # another site
+            path, _, anchor = target.partition('#')
+            path = urllib.parse.unquote(path)
+            anchor = urllib.parse.unquote(anchor)
+            if path:
+                resolved = os.path.normpath(os.path.join('' if path.startswith('/') else here,
+                                                         path.lstrip('/')))
+                if resolved == '..' or resolved.startswith('../'):
+                    failures.append(Failure(page.path, number, 'links',
+                                            '%s leads out of the source tree' % target))
+                    continue
+                if not os.path.exists(os.path.join(root, resolved)):
+                    failures.append(Failure(page.path, number, 'links', '%s: no such file' % target))
+                    continue
+            else:
+                resolved = page.path
+            if not anchor:
+                continue
+            if resolved.endswith('.md'):
+                if resolved not in pages:
+                    pages[resolved] = Page(root, resolved)
+                if anchor not in pages[resolved].anchors():
+                    failures.append(Failure(page.path, number, 'links',
+                                            '%s: %s has no heading or id "%s"' % (target, resolved, anchor)))
+            elif not re.fullmatch(r'L\d+(-L\d+)?', anchor):
+                failures.append(Failure(page.path, number, 'links',
+                                        '%s: only a Markdown page has anchors' % target))
+    return failures
+
+
+def prose_blocks(page):
+    """Paragraphs, list items, table rows and headings as
+    (kind, first line number, [(number, text)]), in order; a blank line or a
+    fence ends a block."""
+    blocks, current, last = [], None, None
+    for number, line in page.prose:
+        if not line.strip() or (last is not None and number != last + 1):
+            current = None
+        last = number
+        if not line.strip():
+            continue
+        if HEADING.match(line):
+            blocks.append(('heading', number, [(number, line)]))
+            current = None
+            continue
+        kind = 'table' if line.lstrip().startswith('|') else 'item' if LIST_ITEM.match(line) else None
+        if kind == 'item' or current is None or (kind == 'table') != (current[0] == 'table'):
+            current = (kind or 'paragraph', number, [])
+            blocks.append(current)
+        current[2].append((number, line))
+    return blocks
+
+
+def figure_text(line):
+    """What a reader reads as figures: no comments, link targets or addresses."""
+    line = COMMENT.sub(' ', line)
+    line = re.sub(r'\]\([^)]*\)', ']', line)
+    line = re.sub(r'<?https?://[^\s>)]*>?', ' ', line)
+    line = re.sub(r'\b[\w.-]+@[\w.-]+\b', ' ', line)
+    return line
+
+
+def dated(text):
+    for match in DATED.finditer(text):
+        day = match.group(1) or match.group(2)
+        try:
+            datetime.date.fromisoformat(day)
+            return True
+        except ValueError:
+            pass
+    return False
+
+
+def check_figures(root, page):
+    failures = []
+    generated = set()   # line numbers inside blocks a script writes
+    opened = None
+    for number, line in page.prose:
+        line = without_code_spans(line)  # a marker quoted in code is no marker
+        begin = BEGIN_MARK.search(line)
+        if begin:
+            script = begin.group(1) or begin.group(2)
+            opened = (number, script)
+            script_path = os.path.join(root, script)
+            if not os.path.isfile(script_path):
+                failures.append(Failure(page.path, number, 'figures',
+                                        'the block is said to be written by %s, which does not exist' % script))
+            elif os.path.basename(page.path) not in read_text(script_path):
+                failures.append(Failure(page.path, number, 'figures',
+                                        '%s does not name %s: it cannot be what writes the block'
+                                        % (script, os.path.basename(page.path))))
+            continue
+        if END_MARK.search(line) and opened:
+            opened = None
+            continue
+        if opened:
+            generated.add(number)
+    if opened:
+        failures.append(Failure(page.path, opened[0], 'figures',
+                                'the block written by %s has no END marker' % opened[1]))
+
+    blocks = prose_blocks(page)
+    for index, (kind, _, lines) in enumerate(blocks):
+        text = ' '.join(line for _, line in lines)
+        is_dated = dated(text)
+        if not is_dated and kind in ('item', 'table'):
+            # The paragraph that leads into the list or table may carry the date.
+            before = index - 1
+            while before >= 0 and blocks[before][0] in ('item', 'table') and blocks[before][0] == kind:
+                before -= 1
+            if before >= 0 and blocks[before][0] == 'paragraph':
+                is_dated = dated(' '.join(line for _, line in blocks[before][2]))
+        if is_dated:
+            continue
+        for number, line in lines:
+            if number in generated:
+                continue
+            for what, figure in measured_figures(line):
+                failures.append(Failure(page.path, number, 'figures',
+                                        '"%s" is %s with neither a date and machine nor a script '
+                                        'that writes it' % (figure, what)))
+    return failures
+
+
+def commands_of(language, body):
+    """The commands a block gives, one a line, without prompts and comments."""
+    commands, pending = [], ''
+    for line in body:
+        line = line.strip()
+        if language in WINDOWS_LANGUAGES:
+            line = re.sub(r'^[A-Za-z]:\\[^>]*>\s*', '', line)
+            if re.match(r'^(rem\b|::)', line, re.I):
+                continue
+        else:
+            line = re.sub(r'^\$\s+', '', line)
+            line = re.sub(r'(^|\s)#.*$', '', line).strip()
+        if line.endswith('\\'):
+            pending += line[:-1] + ' '
+            continue
+        line = ' '.join((pending + line).split())
+        pending = ''
+        if line:
+            commands.append(line)
+    return commands
+
+
+def runners(root):
+    """The files through which ./test and CI run scripts."""
+    found = ['test', '.ci/run']
+    for folder, _, files in os.walk(os.path.join(root, 'tests')):
+        found += [os.path.relpath(os.path.join(folder, f), root) for f in files if f == 'CMakeLists.txt']
+    return [f for f in found if os.path.isfile(os.path.join(root, f))]
+
+
+def check_commands(root, page):
+    failures = []
+    for start, language, body, mark in page.fences:
+        if language not in SHELL_LANGUAGES:
+            continue
+        if mark and UNTESTED_MARK.match(mark):
+            continue
+        tested = TESTED_MARK.match(mark) if mark else None
+        if not tested:
+            failures.append(Failure(page.path, start, 'commands',
+                                    'a %s block with neither <!-- tested by PATH --> nor '
+                                    '<!-- untested: why --> on the line before it' % (language or 'shell')))
+            continue
+        script = tested.group(1)
+        script_path = os.path.join(root, script)
+        if not os.path.isfile(script_path):
+            failures.append(Failure(page.path, start, 'commands', '%s does not exist' % script))
+            continue
+        run_by = [r for r in runners(root) if r == script or re.search(
+            r'(^|[\s/"\'])' + re.escape(os.path.basename(script)) + r'($|[\s"\')])',
+            read_text(os.path.join(root, r)), re.M)]
+        if not run_by:
+            failures.append(Failure(page.path, start, 'commands',
+                                    'no test runs %s (neither ./test, .ci/run nor a tests/ CMakeLists.txt '
+                                    'names it)' % script))
+            continue
+        text = read_text(script_path)
+        if page.path in text:
+            continue  # it reads the commands from this page
+        flat = ' '.join(text.replace('\\\n', ' ').split())
+        missing = [c for c in commands_of(language, body) if c not in flat]
+        if missing:
+            failures.append(Failure(page.path, start, 'commands',
+                                    '%s neither reads %s nor runs: %s' % (script, page.path, '; '.join(missing))))
+    return failures
+
+
+def check_markers(page):
+    return [Failure(page.path, number, 'markers', '%s left: %s' % (LEAD_MARKER, line.strip()))
+            for number, line in enumerate(page.lines, 1) if LEAD_MARKER in line]
+
+
+def check(root):
+    paths = markdown_pages(root)
+    pages = {path: Page(root, path) for path in paths}
+    failures = []
+    for path in paths:
+        page = pages[path]
+        failures += check_links(root, page, pages)
+        failures += check_figures(root, page)
+        failures += check_commands(root, page)
+        failures += check_markers(page)
+    return paths, failures
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit('usage: check-docs.py SOURCE_DIR')
+    paths, failures = check(os.path.abspath(sys.argv[1]))
+    for failure in failures:
+        print(failure)
+    if failures:
+        sys.exit('FAIL: %d problems in the Markdown pages' % len(failures))
+    print('PASS: %d Markdown pages: links, figures, commands and markers' % len(paths))
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,221 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Orvendel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""check-docs.py against small source trees: each bad page must fail with
+the right check on the right line, and the good ones must pass, so that the
+docs test can neither let a fault through nor cry wolf.
+
+Usage: test_check_docs.py   (run by CTest as docs-checker)
+"""
+import importlib.util
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+here = os.path.dirname(os.path.abspath(__file__))
+spec = importlib.util.spec_from_file_location('check_docs', os.path.join(here, 'check-docs.py'))
+check_docs = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(check_docs)
+
+FENCE = '```'
+# A test that runs a script, as tests/CMakeLists.txt does.
+RUNNER = {'tests/CMakeLists.txt': 'add_test(NAME relink COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/relink.sh)\n'}
+
+# Name, the tree's files, and the failures expected as (page, line, check);
+# an empty list means the tree must pass.
+CASES = [
+    ('links that resolve', {
+        'README.md': '# Orvendel\n\nSee [building](docs/building.md#by-hand), [the pictures](docs/),\n'
+                     '[below](#two-words-here), ![window](docs/window.png) and [ref].\n\n'
+                     '## Two *words*, `here`!\n\n[ref]: docs/building.md\n',
+        'docs/building.md': '# Building\n\n## By hand\n\nBack to the [README](../README.md#orvendel).\n',
+        'docs/window.png': 'PNG'}, []),
+    ('a page that is missing', {
+        'README.md': '# Orvendel\n\nSee [building](docs/bulding.md).\n'},
+     [('README.md', 3, 'links')]),
+    ('a picture that is missing', {
+        'README.md': '# Orvendel\n\n![window](docs/window.png)\n'},
+     [('README.md', 3, 'links')]),
+    ('a reference definition that is missing', {
+        'README.md': '# Orvendel\n\nSee [ref].\n\n[ref]: docs/none.md\n'},
+     [('README.md', 5, 'links')]),
+    ('an anchor on the same page that is missing', {
+        'README.md': '# Orvendel\n\n## Building by hand\n\nSee [above](#building).\n'},
+     [('README.md', 5, 'links')]),
+    ('an anchor on another page that is missing', {
+        'README.md': '# Orvendel\n\nSee [it](docs/testing.md#ci-times).\n',
+        'docs/testing.md': '# Testing\n\n## CI\n'},
+     [('README.md', 3, 'links')]),
+    ('repeated headings numbered as GitHub numbers them', {
+        'README.md': '# Use\n\n## Tested\n\n## Tested\n\n[first](#tested), [second](#tested-1), '
+                     '[third](#tested-2)\n'},
+     [('README.md', 7, 'links')]),
+    ('Chinese headings keep their characters and lose their punctuation', {
+        'guide.md': '# 使用说明\n\n## 在 Windows 10 和 11 上第一次运行（SmartScreen）\n\n'
+                    '[好](#在-windows-10-和-11-上第一次运行smartscreen)\n'
+                    '[也好](#%E4%BD%BF%E7%94%A8%E8%AF%B4%E6%98%8E)\n'
+                    '[不对](#在-windows-10-和-11-上第一次运行（smartscreen）)\n'},
+     [('guide.md', 7, 'links')]),
+    ('a link out of the source tree', {
+        'docs/a.md': '# A\n\n[up](../../outside.md)\n'},
+     [('docs/a.md', 3, 'links')]),
+    ('links in code are not links', {
+        'README.md': '# A\n\n`[not](missing.md)`\n\n' + FENCE + 'text\n[not](missing.md)\n' + FENCE + '\n'},
+     []),
+    ('an anchor into a file that is not a page', {
+        'README.md': '# A\n\n[line](run#L3) and [bad](run#usage)\n', 'run': 'echo\n'},
+     [('README.md', 3, 'links')]),
+    ('pages of third parties are theirs', {
+        'third_party/lib/LICENSE.md': '# Licence\n\n[gone](nowhere.md), 31 min, TODO' + '(lead)\n'},
+     []),
+
+    ('a time, undated', {
+        'README.md': '# A\n\nThe static Qt took 31 min to build.\n'},
+     [('README.md', 3, 'figures')]),
+    ('a size, undated', {
+        'README.md': '# A\n\nThe exe is 12.8 MB.\n'},
+     [('README.md', 3, 'figures')]),
+    ('a hash, undated', {
+        'README.md': '# A\n\nThe exe\'s SHA-256 begins `3f9a0c41d2`.\n'},
+     [('README.md', 3, 'figures')]),
+    ('a count, undated', {
+        'README.md': '# A\n\nThe exe imports 576 functions from 17 DLLs.\n'},
+     [('README.md', 3, 'figures'), ('README.md', 3, 'figures')]),
+    ('a time in a table, undated', {
+        'README.md': '# A\n\nCI:\n\n| run | time |\n| --- | --- |\n| warm | 1:44 |\n'},
+     [('README.md', 7, 'figures')]),
+    ('a Chinese time, undated', {
+        'guide.md': '# 说明\n\n构建 Qt 大约需要 30 分钟。\n'},
+     [('guide.md', 3, 'figures')]),
+    ('figures dated with the machine, in a paragraph, a list and a table', {
+        'README.md': '# A\n\nThe exe is 12.8 MB, measured 2026-12-16 on 2 cores, AMD EPYC, Debian 12.\n\n'
+                     'Measured 2026-12-16 on 2 cores, AMD EPYC, Debian 12:\n\n- Qt: 31 min\n- exe: 576 functions\n\n'
+                     'CI, measured on 2026-12-16 on the CI machine:\n\n| run | time |\n| --- | --- |\n| warm | 1:44 |\n'},
+     []),
+    ('a date without a machine is no date', {
+        'README.md': '# A\n\nThe exe is 12.8 MB (measured 2026-12-16).\n'},
+     [('README.md', 3, 'figures')]),
+    ('a date that is no date', {
+        'README.md': '# A\n\nThe exe is 12.8 MB, measured 2026-13-40 on 2 cores.\n'},
+     [('README.md', 3, 'figures')]),
+    ('a date in one paragraph does not date the next', {
+        'README.md': '# A\n\nMeasured 2026-12-16 on 2 cores: 31 min.\n\nThe exe is 12.8 MB.\n'},
+     [('README.md', 5, 'figures')]),
+    ('versions, settings, commands and addresses are no figures', {
+        'README.md': '# A\n\nQt 5.15.8 and the Qt 6 packages on Debian 12, Windows 7 SP1, a 611 × 487 window,\n'
+                     'six links, `sha256sum -c SHA256SUMS`, <https://example.org/3f9a0c41d2e7>.\n\n'
+                     + FENCE + 'text\nreal 31 min\n' + FENCE + '\n'},
+     []),
+    ('figures in a block a script writes', {
+        'docs/benchmarks.md': '# Benchmarks\n\n<!-- BEGIN written by bench/run: do not edit -->\n'
+                              '| start-up | 195 ms |\n<!-- END written by bench/run -->\n',
+        'bench/run': '#!/bin/sh\n# writes docs/benchmarks.md\n'},
+     []),
+    ('figures in a section a script writes', {
+        'docs/benchmarks.md': '# Benchmarks\n\n<!-- bench/run: linux begin -->\n| start-up | 195 ms |\n'
+                              '<!-- bench/run: linux end -->\n\nIt took 3 min.\n',
+        'bench/run': '#!/bin/sh\n# writes docs/benchmarks.md\n'},
+     [('docs/benchmarks.md', 7, 'figures')]),
+    ('markers quoted in code are no markers', {
+        'docs/testing.md': '# T\n\nWrite `<!-- BEGIN written by SCRIPT -->` and `<!-- END written by SCRIPT -->`.\n'},
+     []),
+    ('a block said to be written by a script that does not exist', {
+        'docs/benchmarks.md': '# B\n\n<!-- BEGIN written by bench/runner -->\n| start-up | 195 ms |\n'
+                              '<!-- END written by bench/runner -->\n'},
+     [('docs/benchmarks.md', 3, 'figures')]),
+    ('a block said to be written by a script that does not name the page', {
+        'docs/benchmarks.md': '# B\n\n<!-- BEGIN written by bench/run -->\n| start-up | 195 ms |\n'
+                              '<!-- END written by bench/run -->\n',
+        'bench/run': '#!/bin/sh\necho 1\n'},
+     [('docs/benchmarks.md', 3, 'figures')]),
+    ('a block a script writes, never closed', {
+        'docs/benchmarks.md': '# B\n\n<!-- BEGIN written by bench/run -->\n| start-up | 195 ms |\n',
+        'bench/run': '# docs/benchmarks.md\n'},
+     [('docs/benchmarks.md', 3, 'figures')]),
+    ('figures after the block a script writes', {
+        'docs/benchmarks.md': '# B\n\n<!-- BEGIN written by bench/run -->\n| start-up | 195 ms |\n'
+                              '<!-- END written by bench/run -->\n\nIt took 3 min.\n',
+        'bench/run': '# docs/benchmarks.md\n'},
+     [('docs/benchmarks.md', 7, 'figures')]),
+
+    ('a shell block, unmarked', {
+        'README.md': '# A\n\n' + FENCE + 'sh\n./run\n' + FENCE + '\n'},
+     [('README.md', 3, 'commands')]),
+    ('a block with no language, unmarked', {
+        'README.md': '# A\n\n' + FENCE + '\n./run\n' + FENCE + '\n'},
+     [('README.md', 3, 'commands')]),
+    ('a Windows block, unmarked', {
+        'README.md': '# A\n\n' + FENCE + 'bat\ncertutil -hashfile orvendel.exe SHA256\n' + FENCE + '\n'},
+     [('README.md', 3, 'commands')]),
+    ('blocks marked untested, and blocks that are no commands', {
+        'README.md': '# A\n\n<!-- untested: needs a real Windows -->\n' + FENCE + 'bat\ncertutil\n' + FENCE + '\n\n'
+                     '<!-- untested -->\n' + FENCE + 'sh\n./run\n' + FENCE + '\n\n'
+                     + FENCE + 'text\n./run\n' + FENCE + '\n\n' + FENCE + 'cmake\nadd_test()\n' + FENCE + '\n'},
+     []),
+    ('a block tested by a script that runs its commands', dict(RUNNER, **{
+        'README.md': '# A\n\n<!-- tested by relink.sh -->\n' + FENCE + 'sh\n$ cmake -S . -B build-relink \\\n'
+                     '      -DCMAKE_BUILD_TYPE=MinSizeRel   # configure\ncmake --build build-relink\n' + FENCE + '\n',
+        'relink.sh': 'cmake -S . -B build-relink -DCMAKE_BUILD_TYPE=MinSizeRel\ncmake --build build-relink\n'}),
+     []),
+    ('a block tested by a script that reads it from the page', dict(RUNNER, **{
+        'docs/windows-release.md': '# W\n\n<!-- tested by relink.sh -->\n' + FENCE + 'sh\nanything\n' + FENCE + '\n',
+        'relink.sh': 'awk ... docs/windows-release.md\n'}),
+     []),
+    ('a block tested by a script that runs another command', dict(RUNNER, **{
+        'README.md': '# A\n\n<!-- tested by relink.sh -->\n' + FENCE + 'sh\ncmake --build build-relink\n'
+                     'cmake --install build-relink\n' + FENCE + '\n',
+        'relink.sh': 'cmake --build build-relink\n'}),
+     [('README.md', 4, 'commands')]),
+    ('a block tested by a script that does not exist', dict(RUNNER, **{
+        'README.md': '# A\n\n<!-- tested by relnk.sh -->\n' + FENCE + 'sh\n./run\n' + FENCE + '\n'}),
+     [('README.md', 4, 'commands')]),
+    ('a block tested by a script that no test runs', {
+        'README.md': '# A\n\n<!-- tested by relink.sh -->\n' + FENCE + 'sh\n./run\n' + FENCE + '\n',
+        'relink.sh': './run\n'},
+     [('README.md', 4, 'commands')]),
+    ('a mark that is not right before its block', {
+        'README.md': '# A\n\n<!-- untested -->\nThe commands:\n\n' + FENCE + 'sh\n./run\n' + FENCE + '\n'},
+     [('README.md', 6, 'commands')]),
+
+    ('a marker left for the lead', {
+        'README.md': '# A\n\nThe exe is TODO' + '(lead): its size.\n'},
+     [('README.md', 3, 'markers')]),
+    ('a marker left for the lead in a block of commands', {
+        'README.md': '# A\n\n<!-- untested -->\n' + FENCE + 'sh\nTODO' + '(lead)\n' + FENCE + '\n'},
+     [('README.md', 5, 'markers')]),
+]
+
+
+class CheckDocsTest(unittest.TestCase):
+    def test_cases(self):
+        for name, files, expected in CASES:
+            with self.subTest(name):
+                root = tempfile.mkdtemp()
+                try:
+                    for path, text in files.items():
+                        os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+                        with open(os.path.join(root, path), 'w', encoding='utf-8') as f:
+                            f.write(text)
+                    _, failures = check_docs.check(root)
+                finally:
+                    shutil.rmtree(root)
+                found = sorted((f.page, f.line, f.kind) for f in failures)
+                self.assertEqual(found, sorted(expected), '\n'.join(str(f) for f in failures))
+
+    def test_github_slugs(self):
+        for heading, slug in [
+            ('Relinking with another Qt', 'relinking-with-another-qt'),
+            ('`build-release`: usage', 'build-release-usage'),
+            ('ORVENDEL_CACHE and **friends**', 'orvendel_cache-and-friends'),
+            ('What [the release](x.md) holds', 'what-the-release-holds'),
+            ('复制失败 / 无法预览', '复制失败--无法预览'),
+            ('Qt 5.15 & Qt 6.2+', 'qt-515--qt-62'),
+        ]:
+            with self.subTest(heading):
+                self.assertEqual(check_docs.github_slug(heading), slug)
+
+
+if __name__ == '__main__':
+    sys.exit(unittest.main(verbosity=1))
