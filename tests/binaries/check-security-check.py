@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Orvendel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Shows the security check right on fixtures: programs built fully hardened
+and without one hardening flag each.
+
+Usage: check-security-check.py CHECK FIXTURE=PROPERTIES...
+
+PROPERTIES names, comma-separated, the properties the check must fail on
+FIXTURE, and no other; empty for a fully hardened fixture, on which it must
+pass. The check must report the same properties for every fixture, and each
+of them must be the only failure of some fixture: a property no fixture
+takes away alone is not shown to be checked.
+"""
+import re
+import subprocess
+import sys
+
+LINE = re.compile(r'^(PASS|FAIL) (.+) ([A-Z_]+): (.*)$')
+
+
+def main():
+    if len(sys.argv) < 3:
+        sys.exit('usage: check-security-check.py CHECK FIXTURE=PROPERTIES...')
+    check = sys.argv[1]
+    problems = []
+    reported = None
+    shown_alone = set()
+    for argument in sys.argv[2:]:
+        fixture, _, expected = argument.rpartition('=')
+        expected = set(filter(None, expected.split(',')))
+        result = subprocess.run([sys.executable, check, fixture], capture_output=True, text=True)
+        print(result.stdout + result.stderr, end='')
+        lines = [LINE.match(line) for line in result.stdout.splitlines()]
+        if not lines or None in lines or any(m.group(2) != fixture for m in lines):
+            problems.append('%s: unexpected output' % fixture)
+            continue
+        properties = [m.group(3) for m in lines]
+        failed = {m.group(3) for m in lines if m.group(1) == 'FAIL'}
+        if len(set(properties)) != len(properties):
+            problems.append('%s: a property reported twice' % fixture)
+        if reported is None:
+            reported = set(properties)
+        elif set(properties) != reported:
+            problems.append('%s: properties %s, where the first fixture had %s'
+                            % (fixture, ' '.join(sorted(properties)), ' '.join(sorted(reported))))
+        if failed != expected:
+            problems.append('%s: failed %s, expected to fail %s'
+                            % (fixture, ' '.join(sorted(failed)) or 'nothing',
+                               ' '.join(sorted(expected)) or 'nothing'))
+        if result.returncode != (1 if expected else 0):
+            problems.append('%s: exit status %d' % (fixture, result.returncode))
+        if len(expected) == 1:
+            shown_alone |= expected
+    for prop in sorted((reported or set()) - shown_alone):
+        problems.append('no fixture fails %s alone' % prop)
+    for problem in problems:
+        print('FAIL: ' + problem)
+    if problems:
+        sys.exit(1)
+    print('PASS: the check fails each fixture on exactly the property it lacks: %s'
+          % ' '.join(sorted(reported)))
+
+
+if __name__ == '__main__':
+    main()
