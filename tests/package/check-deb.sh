@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The Orvendel developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the .deb from a built tree and checks it as a distribution would:
-# lintian finds no error or warning, the AppStream metainfo and the desktop
-# entry validate, the executable, menu entry, icons, manual pages, copyright
-# file and changelog are where they belong, the Qt libraries are declared,
+# Builds the .deb from a built tree as the README says and checks it as a
+# distribution would: lintian finds no error or warning, the AppStream
+# metainfo and the desktop entry validate, the executable, menu entry, icons,
+# manual pages, copyright file and changelog are where they belong, the
+# executable is hardened (security-check.py), the Qt libraries are declared,
 # and the extracted executable shows its window and exits cleanly when it is
 # closed.
 # Usage: check-deb.sh BUILD_DIR CLOSEWINDOW_LIBRARY QT_MAJOR
@@ -16,15 +17,28 @@ qt=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-# ldconfig lives in sbin, which a user's PATH may lack.
-PATH=$PATH:/usr/sbin:/sbin
 
-(cd "$build" && cpack -G DEB -B "$work/out") >"$work/cpack.log" 2>&1 \
+# Built as the README says, into the build tree; an earlier build's
+# package goes first, so that the one checked is this one.
+rm -f "$build"/orvendel_*.deb
+(cd "$build" && cpack -G DEB) >"$work/cpack.log" 2>&1 \
     || { cat "$work/cpack.log"; fail "cpack -G DEB did not build a package"; }
-debs=("$work"/out/*.deb)
+debs=("$build"/orvendel_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one .deb, found: ${debs[*]}"
 deb=${debs[0]}
 echo "package: $(basename "$deb")"
+
+# One that would not declare Qt (dpkg-shlibdeps off, as where it is missing)
+# is refused, loudly, and none is left behind.
+if (cd "$build" && cpack -G DEB -B "$work/refused" -D CPACK_DEBIAN_PACKAGE_SHLIBDEPS=OFF) \
+    >"$work/refused.log" 2>&1; then
+    fail "cpack wrote a package that does not declare Qt"
+fi
+grep -q 'does not declare Qt' "$work/refused.log" \
+    || { cat "$work/refused.log"; fail "cpack failed, but not for want of Qt in Depends"; }
+left=$(find "$work/refused" -name '*.deb')
+[ -z "$left" ] || fail "a package without Qt in Depends was left behind: $left"
+echo "PASS: a package that does not declare Qt is refused"
 
 # Debian's own checker, at its default level: errors and warnings fail.
 lintian --allow-root --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 \
@@ -48,24 +62,12 @@ done
 
 dpkg-deb -x "$deb" "$work/root"
 
-# Each Qt library the executable links must be declared by the name of the
-# package that ships it on this release (libqt5core5a on Debian 12,
-# libqt5core5t64 on Debian 13), as the dynamic linker and dpkg see it here.
-depends=$(dpkg-deb -f "$deb" Depends)
-echo "depends: $depends"
-needed=$(readelf -d "$work/root/usr/bin/orvendel" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
-for module in Core Gui Widgets; do
-    soname=$(grep -x "libQt${qt}$module\.so\.$qt" <<<"$needed") \
-        || fail "the executable does not link Qt $qt's $module library: $needed"
-    # awk reads to the end: an early exit would cut ldconfig off with SIGPIPE.
-    library=$(ldconfig -p | awk -v soname="$soname" '$1 == soname && /x86-64/ && !found { found = $NF } END { print found }')
-    [ -n "$library" ] || fail "the dynamic linker does not know $soname"
-    # dpkg knows the file under its real path (/usr/lib on a merged /usr).
-    package=$(dpkg -S "$(readlink -f "$library")" | sed -n '1s/:.*//p')
-    grep -Eq "(^|[ ,|])$package( |,|\$)" <<<"$depends" \
-        || fail "Depends does not name $package, which ships $soname"
-    echo "$soname: $package declared"
-done
+# The executable as it ships: stripped, and hardened.
+python3 "$(dirname "$0")/../binaries/security-check.py" "$work/root/usr/bin/orvendel" \
+    || fail "the packaged executable is not hardened"
+
+# Each Qt library the executable links is declared by its package's name.
+"$(dirname "$0")/check-depends.sh" "$deb" "$qt"
 for field in Maintainer Description; do
     [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "empty $field"
 done
