@@ -13,6 +13,10 @@
 // Each benchmark types a character and erases it again, so the fragment keeps
 // its size; the pairs run in alternating rounds and each ratio is the median
 // of the rounds' ratios.
+//
+// Prints Markdown tables (bench/run writes them into docs/benchmarks.md),
+// then one "METRIC <name> <value>" line per figure. BENCH_ROUNDS and
+// BENCH_MIN_TIME (seconds a benchmark runs at least) shorten a trial run.
 
 #include "snippet.h"
 #include "veltrumwidget.h"
@@ -26,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,17 +39,31 @@
 namespace {
 
 constexpr int fieldMaximum = 32767;
-constexpr int rounds = 7;
-constexpr double minSecondsPerRun = 0.2;
+
+double environmentNumber(const char *name, double fallback)
+{
+    const char *value = std::getenv(name);
+    return value && *value ? std::atof(value) : fallback;
+}
+
+const int rounds = std::max(1, int(environmentNumber("BENCH_ROUNDS", 7)));
+const double minSecondsPerRun = environmentNumber("BENCH_MIN_TIME", 0.2);
 
 struct FragmentSize
 {
     const char *name;
+    const char *label;
     int targetLength; // 0: every field full
 };
 
 const FragmentSize fragmentSizes[] = {
-    {"1kb", 1000}, {"10kb", 10000}, {"25kb", 25000}, {"50kb", 50000}, {"100kb", 100000}, {"max", 0}};
+    {"1kb", "1 KB", 1000},
+    {"10kb", "10 KB", 10000},
+    {"25kb", "25 KB", 25000},
+    {"50kb", "50 KB", 50000},
+    {"100kb", "100 KB", 100000},
+    {"max", "every field full", 0},
+};
 
 // Words rather than one endless token, so that the preview wraps lines as
 // it would for real text.
@@ -227,13 +246,23 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// Median of the ratios of the i-th runs of two benchmarks run in alternation.
-double pairedRatio(const std::vector<double> &numerators, const std::vector<double> &denominators)
+// The ratios of the i-th runs of two benchmarks run in alternation.
+std::vector<double> pairRatios(const std::vector<double> &numerators,
+                               const std::vector<double> &denominators)
 {
     std::vector<double> ratios;
     for (size_t i = 0; i < std::min(numerators.size(), denominators.size()); ++i)
         ratios.push_back(numerators[i] / denominators[i]);
-    return median(ratios);
+    return ratios;
+}
+
+// A value as the tables print it, and read back, so that a ratio computed
+// from printed columns is computed from exactly what they show.
+double printed(const char *format, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return std::atof(text);
 }
 
 } // namespace
@@ -260,38 +289,60 @@ int main(int argc, char *argv[])
     // Each keystroke benchmark iteration is two keystrokes.
     auto perKey = [&](const std::string &name) { return median(t[name]) / 2; };
 
-    std::printf("Keystroke in link_Edit3 (median of %d alternating rounds)\n", rounds);
-    std::printf("%-8s %10s %14s %14s %8s\n", "size", "fragment", "watched (ms)", "baseline (ms)",
-                "ratio");
+    std::printf("Qt %s on %s\n\n", qVersion(), qPrintable(QGuiApplication::platformName()));
+    std::printf("A key typed into `link_Edit3` and erased again, against the baseline;"
+                " per keystroke, median of %d alternating rounds. The ratio is the median"
+                " of the rounds' own ratios, not the quotient of the two medians.\n\n",
+                rounds);
+    std::printf("| fragment | length (chars) | keystroke (ms) | baseline (ms)"
+                " | ratio, median of the rounds' | rounds' ratios, lowest to highest |\n");
+    std::printf("| --- | ---: | ---: | ---: | ---: | --- |\n");
     std::vector<std::string> metrics;
     for (const FragmentSize &size : fragmentSizes) {
         const std::string watched = std::string("keystroke/watched/") + size.name;
         const std::string baseline = std::string("keystroke/baseline/") + size.name;
         if (t[watched].empty() || t[baseline].empty())
             continue; // left out by --benchmark_filter
-        const double ratio = pairedRatio(t[watched], t[baseline]);
-        std::printf("%-8s %10.0f %14.3f %14.3f %8.3f\n", size.name, collector.lengths[watched],
-                    perKey(watched) / 1000, perKey(baseline) / 1000, ratio);
+        const std::vector<double> ratios = pairRatios(t[watched], t[baseline]);
+        const double ratio = median(ratios);
+        std::printf("| %s | %.0f | %.2f | %.2f | %.3f | %.3f to %.3f |\n", size.label,
+                    collector.lengths[watched], perKey(watched) / 1000, perKey(baseline) / 1000,
+                    ratio, *std::min_element(ratios.begin(), ratios.end()),
+                    *std::max_element(ratios.begin(), ratios.end()));
         metrics.push_back("keystroke_ratio_" + std::string(size.name) + " " + std::to_string(ratio));
         metrics.push_back("keystroke_ms_" + std::string(size.name) + " "
                           + std::to_string(perKey(watched) / 1000));
     }
 
-    std::printf("\nComposition alone\n");
-    std::printf("%-8s %10s %14s %18s\n", "fields", "fragment", "compose (us)", "share of keystroke");
-    const std::pair<const char *, const char *> compositions[] = {{"default", "1kb"},
-                                                                  {"max", "max"}};
-    for (const auto &[fields, size] : compositions) {
-        const std::string name = std::string("compose/") + fields;
-        const std::string keystroke = std::string("keystroke/watched/") + size;
+    std::printf("\nComposing the fragment alone, median of %d runs, and its share of a keystroke"
+                " of the table above.\n\n",
+                rounds);
+    std::printf("| fields | length (chars) | compose (µs) | keystroke (ms)"
+                " | compose ÷ keystroke |\n");
+    std::printf("| --- | ---: | ---: | ---: | ---: |\n");
+    // The default fields make a fragment of about 1 KB.
+    struct Composition
+    {
+        const char *fields;
+        const char *name;
+        const char *keystrokeSize;
+    };
+    const Composition compositions[] = {{"default", "default", "1kb"},
+                                        {"every field full", "max", "max"}};
+    for (const Composition &composition : compositions) {
+        const std::string name = std::string("compose/") + composition.name;
+        const std::string keystroke = std::string("keystroke/watched/") + composition.keystrokeSize;
         if (t[name].empty() || t[keystroke].empty())
             continue;
-        const double compose = median(t[name]);
-        const double share = compose / perKey(keystroke);
-        std::printf("%-8s %10.0f %14.2f %17.2f%%\n", fields, collector.lengths[name], compose,
-                    share * 100);
-        metrics.push_back("compose_us_" + std::string(fields) + " " + std::to_string(compose));
-        metrics.push_back("compose_share_" + std::string(fields) + " " + std::to_string(share));
+        const double compose = printed("%.3f", median(t[name]));
+        const double keystrokeMs = printed("%.2f", perKey(keystroke) / 1000);
+        const double share = compose / (keystrokeMs * 1000);
+        std::printf("| %s | %.0f | %.3f | %.2f | %.4f %% |\n", composition.fields,
+                    collector.lengths[name], compose, keystrokeMs, share * 100);
+        metrics.push_back("compose_us_" + std::string(composition.name) + " "
+                          + std::to_string(median(t[name])));
+        metrics.push_back("compose_share_" + std::string(composition.name) + " "
+                          + std::to_string(share));
     }
 
     std::printf("\n");

@@ -4,13 +4,22 @@
 # The Windows exe against a minimal static Qt Widgets exe (one window of the
 # tool's size, one Chinese label) built with the same Qt and flags: file size,
 # and start-up under Wine on a private Xvfb until the window is mapped, in
-# alternating pairs. Prints a table, then "METRIC <name> <value>" lines.
+# alternating pairs. Prints the tables, writes them into the "windows"
+# section of docs/benchmarks.md (or of BENCH_PAGE), then prints
+# "METRIC <name> <value>" lines. BENCH_QUICK=1: three pairs, to check the
+# bench and the writer; the page says that the figures are not a measurement.
 # Usage: run-wine-bench.sh ORVENDEL_EXE MINIMAL_EXE
 set -euo pipefail
 tool=$1
 minimal=$2
 pairs=${BENCH_STARTUP_PAIRS:-21}
 here=$(cd "$(dirname "$0")" && pwd)
+page=${BENCH_PAGE:-$here/../docs/benchmarks.md}
+note=
+if [ "${BENCH_QUICK:-}" = 1 ]; then
+    pairs=3
+    note="A quick run ($pairs start-up pairs, BENCH_QUICK=1): it shows that the bench works, and its figures are no measurement."
+fi
 windows=$here/../packaging/windows
 source "$here/../scripts/xvfb.sh"
 source "$windows/wine.sh"
@@ -53,18 +62,37 @@ for pair in $(seq "$pairs"); do
 done >"$work/startups"
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-startup_ratio=$(awk '{ print $1 / $2 }' "$work/startups" | median)
+awk '{ print $1 / $2 }' "$work/startups" | sort -g >"$work/startup-ratios"
+startup_ratio=$(median <"$work/startup-ratios")
+lowest_ratio=$(head -n1 "$work/startup-ratios")
+highest_ratio=$(tail -n1 "$work/startup-ratios")
 tool_ms=$(cut -d' ' -f1 "$work/startups" | median)
 minimal_ms=$(cut -d' ' -f2 "$work/startups" | median)
 tool_bytes=$(stat -c %s "$tool")
 minimal_bytes=$(stat -c %s "$minimal")
-size_ratio=$(awk -v a="$tool_bytes" -v b="$minimal_bytes" 'BEGIN { print a / b }')
+size_ratio=$(awk -v a="$tool_bytes" -v b="$minimal_bytes" 'BEGIN { printf "%.4f", a / b }')
 
-echo "Windows exe under Wine $("$wine" --version) on Xvfb, $(nproc) cores"
-printf '%-28s %12s %12s %8s\n' "" "tool" "minimal" "ratio"
-printf '%-28s %12d %12d %8.3f\n' "exe size (bytes)" "$tool_bytes" "$minimal_bytes" "$size_ratio"
-printf '%-28s %12.0f %12.0f %8.3f\n' "start-up to mapped (ms)" "$tool_ms" "$minimal_ms" "$startup_ratio"
-echo "(start-up: median of $pairs alternating pairs)"
+{
+    echo "The Windows exe under $("$wine" --version) on Xvfb, against a minimal static Qt Widgets"
+    echo "exe (one window of the same size, one Chinese label) built with the same Qt and flags."
+    echo
+    echo "| | tool (bytes) | minimal exe (bytes) | tool ÷ minimal exe |"
+    echo "| --- | ---: | ---: | ---: |"
+    echo "| exe size | $tool_bytes | $minimal_bytes | $size_ratio |"
+    echo
+    echo "Start-up until the window is mapped: medians of $pairs alternating pairs, after one"
+    echo "unmeasured start of each. The ratio is the median of the pairs' own ratios, not the"
+    echo "quotient of the two medians."
+    echo
+    echo "| | tool (ms) | minimal exe (ms) | ratio, median of the pairs' | pairs' ratios, lowest to highest |"
+    echo "| --- | ---: | ---: | ---: | --- |"
+    printf '| start-up | %.0f | %.0f | %.3f | %.3f to %.3f |\n' \
+        "$tool_ms" "$minimal_ms" "$startup_ratio" "$lowest_ratio" "$highest_ratio"
+} >"$work/tables.md"
+
+cat "$work/tables.md"
+echo
+"$here/write-tables" windows "$work/tables.md" "$page" ${note:+"$note"}
 echo
 echo "METRIC windows_exe_bytes $tool_bytes"
 echo "METRIC windows_exe_size_ratio $size_ratio"
