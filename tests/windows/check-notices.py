@@ -18,8 +18,8 @@ import sys
 # Section title, then words of its copyright lines and of its licence text.
 KNOWN = [
     ('Qt 5.15.8', 'The Qt Company Ltd.', 'GNU LESSER GENERAL PUBLIC LICENSE'),
-    ('Freetype 2 2.10.4 (in Qt)', 'David Turner, Robert Wilhelm, and Werner Lemberg',
-     'The FreeType Project LICENSE'),
+    ('Anti-aliasing rasterizer from FreeType 2 (in Qt)',
+     'David Turner, Robert Wilhelm, and Werner Lemberg', 'The FreeType Project LICENSE'),
     ('HarfBuzz-NG 1.7.4 (in Qt)', 'Behdad Esfahbod', 'Permission is hereby granted, without written agreement'),
     ('LibPNG 1.6.37 (in Qt)', 'Glenn Randers-Pehrson', 'PNG Reference Library License'),
     ('LibJPEG-turbo 2.1.1 (in Qt)', 'Thomas G. Lane, Guido Vollbeding',
