@@ -15,9 +15,9 @@ import tempfile
 import unittest
 
 here = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location('check_docs', os.path.join(here, 'check-docs.py'))
-check_docs = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check_docs)
+module_location = importlib.util.spec_from_file_location('check_docs', os.path.join(here, 'check-docs.py'))
+check_docs = importlib.util.module_from_spec(module_location)
+module_location.loader.exec_module(check_docs)
 
 FENCE = '```'
 # A test that runs a script, as tests/CMakeLists.txt does.
