@@ -153,6 +153,8 @@ class Page:
                 if re.match(r'^\s*' + re.escape(in_fence[0][0]) + '{%d,}\\s*$' % len(in_fence[0]), line):
                     self.fences.append((in_fence[1], in_fence[2], body, in_fence[3]))
                     in_fence = None
+                    # A mark belongs to the one block right after it.
+                    previous = None
                 else:
                     body.append(line)
                 continue

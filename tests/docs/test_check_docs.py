@@ -178,6 +178,10 @@ CASES = [
     ('a mark that is not right before its block', {
         'README.md': '# A\n\n<!-- untested -->\nThe commands:\n\n' + FENCE + 'sh\n./run\n' + FENCE + '\n'},
      [('README.md', 6, 'commands')]),
+    ('a second block right after a marked one, without a mark of its own', {
+        'README.md': '# A\n\n<!-- untested: needs Windows -->\n' + FENCE + 'sh\ncertutil\n' + FENCE + '\n'
+                     + FENCE + 'sh\n./run\n' + FENCE + '\n'},
+     [('README.md', 7, 'commands')]),
 
     ('a marker left for the lead', {
         'README.md': '# A\n\nThe exe is TODO' + '(lead): its size.\n'},
