@@ -80,12 +80,13 @@ def problems(text):
                     a = number(row[a_column])[0] * names[a_column][1]
                     b = number(row[b_column])[0] * names[b_column][1]
                     printed, half = number(row[column])
+                    ratio = a / b
                 except (IndexError, ArithmeticError, ValueError):
                     found.append(f'line {row_line}: "{cell}" has no figures to check')
                     continue
-                if abs(a / b - printed) > half:
+                if abs(ratio - printed) > half:
                     found.append(f'line {row_line}: {row[column]} under "{cell}", but '
-                                 f'{row[a_column]} / {row[b_column]} is {a / b:.6g}')
+                                 f'{row[a_column]} / {row[b_column]} is {ratio:.6g}')
                 checked += 1
     return found, checked
 
