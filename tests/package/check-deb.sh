@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The Orvendel developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the .deb from a built tree as the README says and checks it as a
+# Builds the .deb from a built tree as docs/building.md says and checks it as a
 # distribution would: lintian finds no error or warning, the AppStream
 # metainfo and the desktop entry validate, the executable, menu entry, icons,
 # manual pages, copyright file and changelog are where they belong, the
@@ -18,7 +18,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Built as the README says, into the build tree; an earlier build's
+# Built as docs/building.md says, into the build tree; an earlier build's
 # package goes first, so that the one checked is this one.
 rm -f "$build"/orvendel_*.deb
 (cd "$build" && cpack -G DEB) >"$work/cpack.log" 2>&1 \

@@ -5,7 +5,7 @@
 # each, Depends names the package that ships it on this release
 # (libqt5core5a on Debian 12, libqt5core5t64 on Debian 13), as the dynamic
 # linker and dpkg see it here. Run by the package test, and on a fresh
-# Debian root on the package made by the README's steps right after ./run.
+# Debian root on the package made by docs/building.md's steps right after ./run.
 # Usage: check-depends.sh DEB QT_MAJOR
 set -euo pipefail
 deb=$1
