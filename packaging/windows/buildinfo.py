@@ -4,7 +4,7 @@
 """The Windows release's build-info record, in the spirit of Debian's
 .buildinfo files: what was built (version, commit, SOURCE_DATE_EPOCH), with
 what (the version of every Debian package in build-inputs, Qt's configure
-line) and what came out (the SHA-256 of the exe and the zip).
+line and our patches to Qt) and what came out (the SHA-256 of the exe and the zip).
 
 Usage:
   buildinfo.py inputs RECORD
@@ -30,8 +30,9 @@ def sha256(path):
         return hashlib.sha256(f.read()).hexdigest()
 
 
-def write(path, version, commit, epoch, configure, inputs, files):
-    """inputs: (name, version) pairs; files: paths whose checksums it lists."""
+def write(path, version, commit, epoch, configure, patches, inputs, files):
+    """patches: "SHA256  NAME" lines; inputs: (name, version) pairs;
+    files: paths whose checksums it lists."""
     origin = 'unknown'
     if os.path.exists('/etc/os-release'):
         with open('/etc/os-release', encoding='utf-8') as f:
@@ -44,7 +45,9 @@ def write(path, version, commit, epoch, configure, inputs, files):
              'Source-Date-Epoch: %d' % epoch,
              'Build-Origin: ' + origin,
              'Qt-Configure: ' + configure,
-             'Build-Inputs:']
+             'Qt-Patches:']
+    lines += [' ' + ' '.join(line.split()) for line in patches]
+    lines.append('Build-Inputs:')
     lines += [' %s (= %s)' % pair for pair in inputs]
     lines.append('Checksums-Sha256:')
     lines += [' %s %d %s' % (sha256(name), os.path.getsize(name), os.path.basename(name))

@@ -24,8 +24,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 # One self-contained exe: libgcc, libstdc++ and winpthread are linked in,
 # so the exe needs no DLL beyond Windows' own C runtime (msvcrt.dll). No link
 # time in its header, so that the same source gives the same exe whenever it
-# is built. The static Qt is compiled with a section per function and datum:
-# the linker keeps only what the program reaches.
+# is built. The static Qt is compiled with a section per function and datum,
+# so the linker drops the data the program never reaches (about 100 KB); it
+# keeps every function that has unwind data, because its script keeps every
+# .pdata (see build-qt).
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp -Wl,--gc-sections")
 # Resources without their files' modification times (rcc's format 1), which
 # a fresh checkout sets to the moment of checkout.

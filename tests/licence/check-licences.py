@@ -14,7 +14,8 @@ import subprocess
 import sys
 
 # Debian's short names for the licences the project uses, and their SPDX ids.
-SPDX_FOR_DEBIAN = {'GPL-3+': 'GPL-3.0-or-later', 'Expat': 'MIT', 'FSFAP': 'FSFAP'}
+SPDX_FOR_DEBIAN = {'GPL-3+': 'GPL-3.0-or-later', 'Expat': 'MIT', 'FSFAP': 'FSFAP',
+                   'BSD-3-clause': 'BSD-3-Clause', 'LGPL-3': 'LGPL-3.0-only'}
 
 
 def debian_paragraphs(path):

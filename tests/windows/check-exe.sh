@@ -3,8 +3,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the Windows exe as a user would receive it: a GUI program (no
 # console window), with its icon, version information and a manifest naming
-# Windows 7 to 10 and asking for no administrator rights. Prints its size. That it needs no DLL beyond Windows 7's
-# own is check-windows7-imports.py's part.
+# Windows 7 to 10 and asking for no administrator rights; at most 8 MiB,
+# so that what the static Qt leaves out does not creep back in. That it
+# needs no DLL beyond Windows 7's own is check-windows7-imports.py's part.
 # Usage: check-exe.sh ORVENDEL_EXE PROJECT_VERSION
 set -euo pipefail
 exe=$1
@@ -33,5 +34,6 @@ grep -Fqa '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>' "$exe"
     || fail "the manifest does not ask to run as the invoking user (asInvoker)"
 
 size=$(stat -c %s "$exe")
-echo "size: $size bytes ($(awk -v s="$size" 'BEGIN { printf "%.1f", s / 1048576 }') MiB)"
+echo "size: $size bytes ($(awk -v s="$size" 'BEGIN { printf "%.2f", s / 1048576 }') MiB)"
+[ "$size" -le $((8 * 1024 * 1024)) ] || fail "$exe is $size bytes, more than 8 MiB"
 echo "PASS: $exe is one self-contained Windows GUI exe"

@@ -3,8 +3,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the Windows release as a student or teacher receives it: SHA256SUMS
 # matches the zip, the exe, the build-info record and the source archive;
-# the record names the commit, its time, the inputs and the exe's and zip's
-# checksums, and the source archive carries it in its release/ folder; the zip holds exactly the exe and its four
+# the record names the commit, its time, the inputs, our patches to Qt and
+# the exe's and zip's checksums, and the source archive carries it in its release/ folder; the zip holds exactly the exe and its four
 # texts, unpacks without error, and its exe is the one built; 说明.txt keeps
 # its Chinese name for Windows' own zip folders (GBK) and for unzip and
 # 7-Zip (the UTF-8 name beside it); the texts are for Windows' Notepad.
@@ -32,6 +32,10 @@ $buildinfo check "$release/$record" "$release" || fail "the record's checksums a
 grep -Eq '^Commit: [0-9a-f]{40}$' "$release/$record" || fail "the record names no commit"
 grep -Eq '^Source-Date-Epoch: [0-9]+$' "$release/$record" || fail "the record has no SOURCE_DATE_EPOCH"
 grep -q '^Qt-Configure: .*-static' "$release/$record" || fail "the record has no configure line"
+for patch in "$here"/../../packaging/windows/qt-patches/*.patch; do
+    grep -Fxq " $(sha256sum "$patch" | cut -d' ' -f1) qt-patches/$(basename "$patch")" "$release/$record" \
+        || fail "the record does not name $(basename "$patch") as it stands"
+done
 for input in src:qtbase-opensource-src g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
              mingw-w64-x86-64-dev cmake python3 git; do
     grep -Fq " $input (= " "$release/$record" || fail "the record has no version of $input"
