@@ -26,8 +26,16 @@ enter_text() {
     if [ -z "$text" ]; then
         xdotool key BackSpace
     elif LC_ALL=C grep -q '[^ -~]' <<<"$text"; then
-        # Synthetic keystrokes cannot type Chinese reliably: paste it instead.
+        # Synthetic keystrokes cannot type Chinese reliably: paste it instead,
+        # once xclip, which serves the clipboard from the background, owns it:
+        # on a busy machine a paste right away found the clipboard empty.
         printf '%s' "$text" | xclip -selection clipboard
+        local tries=0
+        until [ "$(xclip -selection clipboard -o 2>/dev/null)" = "$text" ]; do
+            tries=$((tries + 1))
+            [ $tries -le 200 ] || fail "the clipboard never took the text to paste"
+            sleep 0.05
+        done
         xdotool key ctrl+v
     else
         xdotool type --delay 1 -- "$text"
