@@ -20,7 +20,7 @@ if [ "${BENCH_QUICK:-}" = 1 ]; then
     pairs=3
     note="A quick run ($pairs start-up pairs, BENCH_QUICK=1): it shows that the bench works, and its figures are no measurement."
 fi
-windows=$here/../packaging/windows
+windows=$here/../tests/windows/wine
 source "$here/../scripts/xvfb.sh"
 source "$windows/wine.sh"
 

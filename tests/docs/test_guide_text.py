@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # SPDX-FileCopyrightText: 2026 The Orvendel developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""packaging/windows/guide-to-text, which makes the release zip's 说明.txt
+"""packaging/windows/libexec/guide-to-text, which makes the release zip's 说明.txt
 from the students' guide: small pages convert as Notepad needs them, a
 guide that names another version or lacks the copyright line is refused,
 and the real guide comes out with what the release check and a student
@@ -20,7 +20,7 @@ import unittest
 
 SOURCE_DIR, VERSION, COPYRIGHT = sys.argv[1:4]
 del sys.argv[1:4]
-SCRIPT = os.path.join(SOURCE_DIR, 'packaging', 'windows', 'guide-to-text')
+SCRIPT = os.path.join(SOURCE_DIR, 'packaging', 'windows', 'libexec', 'guide-to-text')
 GUIDE = os.path.join(SOURCE_DIR, 'docs', 'zh_CN', '使用说明.md')
 FENCE = '```'
 

@@ -26,7 +26,7 @@ source=orvendel-$version-source.tar.gz
 grep -q "  $record\$" "$release/SHA256SUMS" || fail "SHA256SUMS lacks the build-info record"
 grep -q "  $source\$" "$release/SHA256SUMS" || fail "SHA256SUMS lacks the source archive"
 
-buildinfo="python3 $here/../../packaging/windows/buildinfo.py"
+buildinfo="python3 $here/../../packaging/windows/libexec/buildinfo.py"
 $buildinfo check "$release/$record" "$release" || fail "the record's checksums are not the release's"
 [ "$($buildinfo field "$release/$record" Version)" = "$version" ] || fail "the record names another version"
 grep -Eq '^Commit: [0-9a-f]{40}$' "$release/$record" || fail "the record names no commit"
