@@ -8,7 +8,11 @@
 # host compiler and pass its tests with the cross compiler (build-qt
 # --configure-check); then build-release, with the Qt this machine's cache
 # holds under the same key, must give the release's exe and zip byte for
-# byte, with every input equal to the record's.
+# byte. What is judged is the bytes: the inputs that differ from the record
+# are named in a warning. The record is made to lag the root by one package
+# (as a record made on a host that has not yet taken the mirror's newest
+# zlib1g would), so that the warning must name it and the build must still
+# pass.
 # Usage: check-fresh-root.sh RELEASE_DIR VERSION
 set -euo pipefail
 release=$(realpath "$1")
@@ -23,15 +27,21 @@ mkdir -p "$unpacked"
 tar -xzf "$release/orvendel-$version-source.tar.gz" -C "$unpacked"
 source="$unpacked/orvendel-$version"
 cd "$source"
+record=release/orvendel-$version.buildinfo
+sed -i 's/^ zlib1g (= .*)$/ zlib1g (= 1:1.2.13.dfsg-0)/' "$record"
+grep -qx ' zlib1g (= 1:1.2.13.dfsg-0)' "$record" || fail "the record names no zlib1g to make lag"
+source packaging/windows/libexec/build-inputs
+includes=()
+for package in $(release_build_packages); do includes+=(--include "$package"); done
 status=0
-scripts/debian-root 12 --bind "$work" -- \
+scripts/debian-root 12 "${includes[@]}" --bind "$work" -- \
     bash -c 'packaging/windows/build-qt --configure-check && packaging/windows/build-release' \
     >"$work/build.log" 2>&1 || status=$?
-grep -E '^build-qt: Qt .* configured|matches the record|DIFFERS|differs from' "$work/build.log" || true
+grep -E '^build-qt: Qt .* configured|matches the record|DIFFERS|differs from|^  .* in the record$' "$work/build.log" || true
 [ $status -eq 0 ] || { tail -n 40 "$work/build.log"; fail "the fresh Debian 12 root did not rebuild the release"; }
 grep -q '^build-qt: Qt .* configured in' "$work/build.log" || fail "Qt's configure did not run in the fresh root"
-grep -q '^build-release: every input matches' "$work/build.log" \
-    || fail "the fresh root's packages differ from the record"
+grep -q '^  zlib1g: .* here, 1:1.2.13.dfsg-0 in the record$' "$work/build.log" \
+    || fail "the warning did not name the input that differs from the record"
 for file in orvendel.exe "$zip"; do
     cmp -s "$source/build/windows/release/$file" "$release/$file" \
         || fail "$file rebuilt in the fresh root differs from the release's"
