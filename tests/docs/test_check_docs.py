@@ -177,9 +177,10 @@ CASES = [
         'README.md': '# A\n\n<!-- tested by relink.sh -->\n' + FENCE + 'sh\n./test\n' + FENCE + '\n',
         'relink.sh': './test --windows\n./test-more\n'}),
      [('README.md', 4, 'commands')]),
-    ('a block tested by a script that only quotes its commands', dict(RUNNER, **{
+    ('a block tested by a script that only quotes its commands or comments them out', dict(RUNNER, **{
         'README.md': '# A\n\n<!-- tested by relink.sh -->\n' + FENCE + 'sh\n(cd build && cpack -G DEB)\n' + FENCE + '\n',
-        'relink.sh': 'echo "==> (cd build && cpack -G DEB)"\necho \'cd build; cpack -G DEB\'\n'}),
+        'relink.sh': 'echo "==> (cd build && cpack -G DEB)"\necho \'cd build; cpack -G DEB\'\n'
+                     '# cd build\nmake  # cpack -G DEB\n'}),
      [('README.md', 4, 'commands')]),
     ('a block tested by a script that runs its command without the environment the page gives', dict(RUNNER, **{
         'README.md': '# A\n\n<!-- tested by relink.sh -->\n' + FENCE + 'sh\nQT_QPA_PLATFORM=offscreen ctest\n'
