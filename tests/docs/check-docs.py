@@ -17,9 +17,14 @@ Usage: check-docs.py SOURCE_DIR
   commands  every fenced shell block (sh, bash, console, bat, cmd,
             powershell, or no language at all) is marked, on the line
             before it, either <!-- tested by PATH --> or
-            <!-- untested: why -->. PATH is a script that ./test or a CTest
-            test runs, and it either names the page (it reads the commands
-            from it) or contains every command of the block;
+            <!-- untested: why -->. PATH is a script that ./test, .ci/run or
+            a tests/ CMakeLists.txt names in its code, and either it names
+            the page in its code, not in a comment (it reads the block from
+            the page), or it runs every command of the block: the same
+            words as one of its own commands (see shell_line), with at
+            least the environment assignments the page gives; reserved
+            words before a command (if, then, do, ...) and redirections
+            count on neither side;
   markers   no TODO(lead) is left.
 
 A block that a script writes lies between <!-- BEGIN written by PATH -->
@@ -28,10 +33,12 @@ and <!-- PATH: SECTION end -->; PATH must exist and name the page.
 Pages under third_party/ are others' and are left as they come.
 """
 import datetime
+import io
 import os
 import re
 import subprocess
 import sys
+import tokenize
 import urllib.parse
 
 SHELL_LANGUAGES = {'', 'sh', 'bash', 'shell', 'zsh', 'console', 'shell-session', 'sh-session',
@@ -349,12 +356,192 @@ def commands_of(language, body):
     return commands
 
 
+# What bounds a command on a line of a script; the longest first.
+SEPARATORS = ('$(', '&&', '||', ';', '|', '&', '(', ')')
+# Words before a command that only say how it runs.
+RESERVED = {'if', 'then', 'else', 'elif', 'while', 'until', 'do', '!', '{', 'time'}
+REDIRECTION = re.compile(r'^\d*(?:&>>|&>|>>|>&|>\||<<<|<<-|<<|<&|<>|>|<)(.*)$')
+ASSIGNMENT = re.compile(r'^[A-Za-z_][A-Za-z0-9_]*=')
+
+
+def shell_line(line):
+    """A line of shell (or CMake) as (code, commands): the line without its
+    comment, and the commands in it, cut at line start and end, ;, &&, ||,
+    |, &, (, ) and $( outside quotes. Quotes are matched within the line
+    only: the lines of a multi-line `bash -c "..."` count as lines of code."""
+    code, commands, current = [], [], []
+    stack = ['code']
+    i = 0
+    while i < len(line):
+        c = line[i]
+        state = stack[-1]
+        if state == 'sq':
+            if c == "'":
+                stack.pop()
+            current.append(c)
+            code.append(c)
+            i += 1
+            continue
+        if c == '\\':
+            current.append(line[i:i + 2])
+            code.append(line[i:i + 2])
+            i += 2
+            continue
+        if state == 'dq':
+            if c == '"':
+                stack.pop()
+            elif line.startswith('$(', i):
+                commands.append(''.join(current))
+                current = []
+                stack.append('code')
+                code.append('$(')
+                i += 2
+                continue
+            current.append(c)
+            code.append(c)
+            i += 1
+            continue
+        if c == '#' and (i == 0 or line[i - 1].isspace()):
+            break
+        if c in '\'"':
+            stack.append('sq' if c == "'" else 'dq')
+            current.append(c)
+            code.append(c)
+            i += 1
+            continue
+        separator = next((s for s in SEPARATORS if line.startswith(s, i)), None)
+        # & in a redirection (2>&1, &>log, >&2) bounds nothing.
+        if separator == '&' and (line[i - 1:i] in ('>', '<') or line.startswith('&>', i)):
+            separator = None
+        if separator:
+            commands.append(''.join(current))
+            current = []
+            if separator in ('$(', '('):
+                stack.append('code')
+            elif separator == ')' and len(stack) > 1:
+                stack.pop()
+            code.append(separator)
+            i += len(separator)
+            continue
+        current.append(c)
+        code.append(c)
+        i += 1
+    commands.append(''.join(current))
+    return ''.join(code), [c.strip() for c in commands if c.strip()]
+
+
+def words(command):
+    """A command's words, split at blanks outside quotes."""
+    found, current, quote, i = [], '', None, 0
+    while i < len(command):
+        c = command[i]
+        if quote:
+            if c == quote:
+                quote = None
+            elif c == '\\' and quote == '"':
+                current += command[i:i + 2]
+                i += 2
+                continue
+        elif c == '\\':
+            current += command[i:i + 2]
+            i += 2
+            continue
+        elif c in '\'"':
+            quote = c
+        elif c.isspace():
+            if current:
+                found.append(current)
+            current = ''
+            i += 1
+            continue
+        current += c
+        i += 1
+    if current:
+        found.append(current)
+    return found
+
+
+def simple_command(command):
+    """(assignments, words) of a command, without the reserved words before
+    it and without its redirections, which only say where its input and
+    output go."""
+    assignments, kept, tokens = [], [], words(command)
+    while tokens and tokens[0] in RESERVED:
+        tokens.pop(0)
+    skip = False
+    for token in tokens:
+        if skip:
+            skip = False
+            continue
+        redirection = REDIRECTION.match(token)
+        if redirection:
+            skip = not redirection.group(1)  # "> log": the target is the next word
+            continue
+        if not kept and ASSIGNMENT.match(token):
+            assignments.append(token)
+        else:
+            kept.append(token)
+    return tuple(assignments), tuple(kept)
+
+
+def is_python(path, text):
+    return path.endswith('.py') or bool(re.match(r'#!.*python', text))
+
+
+def python_code(text):
+    """Python source without its comments and docstrings."""
+    kept, pending, at_start = [], None, True
+    try:
+        for token in tokenize.generate_tokens(io.StringIO(text).readline):
+            kind = token.type
+            if kind in (tokenize.COMMENT, tokenize.NL, tokenize.ENCODING):
+                continue
+            if kind in (tokenize.NEWLINE, tokenize.INDENT, tokenize.DEDENT, tokenize.ENDMARKER):
+                pending = None  # a string alone on its statement: a docstring
+                at_start = True
+                kept.append('\n')
+                continue
+            if pending is not None:
+                kept.append(pending)
+                pending = None
+            if at_start and kind == tokenize.STRING:
+                pending = token.string
+            else:
+                kept.append(token.string)
+            at_start = False
+    except (tokenize.TokenError, SyntaxError):
+        return text
+    return ' '.join(kept)
+
+
+def script_code(path):
+    """(code, commands) of a script: its text without comments (and, in
+    Python, docstrings), and its commands as (assignments, words)."""
+    text = read_text(path)
+    if is_python(path, text):
+        return python_code(text), []
+    code, commands = [], []
+    for line in text.replace('\\\n', ' ').split('\n'):
+        line_code, line_commands = shell_line(line)
+        code.append(line_code)
+        commands += [simple_command(c) for c in line_commands]
+    return '\n'.join(code), [c for c in commands if c[1]]
+
+
 def runners(root):
     """The files through which ./test and CI run scripts."""
     found = ['test', '.ci/run']
     for folder, _, files in os.walk(os.path.join(root, 'tests')):
         found += [os.path.relpath(os.path.join(folder, f), root) for f in files if f == 'CMakeLists.txt']
     return [f for f in found if os.path.isfile(os.path.join(root, f))]
+
+
+def runs(command, script_commands):
+    """Whether the script runs the command: the same words, and at least the
+    environment the page gives it."""
+    assignments, command_words = command
+    return any(command_words == run_words and set(assignments) <= set(run_assignments)
+               for run_assignments, run_words in script_commands)
 
 
 def check_commands(root, page):
@@ -377,17 +564,21 @@ def check_commands(root, page):
             continue
         run_by = [r for r in runners(root) if r == script or re.search(
             r'(^|[\s/"\'])' + re.escape(os.path.basename(script)) + r'($|[\s"\')])',
-            read_text(os.path.join(root, r)), re.M)]
+            script_code(os.path.join(root, r))[0], re.M)]
         if not run_by:
             failures.append(Failure(page.path, start, 'commands',
                                     'no test runs %s (neither ./test, .ci/run nor a tests/ CMakeLists.txt '
                                     'names it)' % script))
             continue
-        text = read_text(script_path)
-        if page.path in text:
+        code, script_commands = script_code(script_path)
+        if page.path in code:
             continue  # it reads the commands from this page
-        flat = ' '.join(text.replace('\\\n', ' ').split())
-        missing = [c for c in commands_of(language, body) if c not in flat]
+        missing = []
+        for line in commands_of(language, body):
+            for command in shell_line(line)[1]:
+                command = simple_command(command)
+                if command[1] and not runs(command, script_commands):
+                    missing.append(' '.join(command[0] + command[1]))
         if missing:
             failures.append(Failure(page.path, start, 'commands',
                                     '%s neither reads %s nor runs: %s' % (script, page.path, '; '.join(missing))))

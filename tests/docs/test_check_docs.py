@@ -20,8 +20,9 @@ check_docs = importlib.util.module_from_spec(module_location)
 module_location.loader.exec_module(check_docs)
 
 FENCE = '```'
-# A test that runs a script, as tests/CMakeLists.txt does.
-RUNNER = {'tests/CMakeLists.txt': 'add_test(NAME relink COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/relink.sh)\n'}
+# Tests that run scripts, as tests/CMakeLists.txt does.
+RUNNER = {'tests/CMakeLists.txt': 'add_test(NAME relink COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/relink.sh)\n'
+                                  'add_test(NAME relink-py COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/relink.py)\n'}
 
 # Name, the tree's files, and the failures expected as (page, line, check);
 # an empty list means the tree must pass.
@@ -168,6 +169,54 @@ CASES = [
                      'cmake --install build-relink\n' + FENCE + '\n',
         'relink.sh': 'cmake --build build-relink\n'}),
      [('README.md', 4, 'commands')]),
+    ('a block tested by a script that runs a longer command: cd build is not cd build/windows', dict(RUNNER, **{
+        'docs/testing.md': '# T\n\n<!-- tested by relink.sh -->\n' + FENCE + 'sh\ncd build\nctest\n' + FENCE + '\n',
+        'relink.sh': '(cd build/windows && ctest)\n'}),
+     [('docs/testing.md', 4, 'commands')]),
+    ('a block tested by a script that runs the command with other arguments', dict(RUNNER, **{
+        'README.md': '# A\n\n<!-- tested by relink.sh -->\n' + FENCE + 'sh\n./test\n' + FENCE + '\n',
+        'relink.sh': './test --windows\n./test-more\n'}),
+     [('README.md', 4, 'commands')]),
+    ('a block tested by a script that only quotes its commands or comments them out', dict(RUNNER, **{
+        'README.md': '# A\n\n<!-- tested by relink.sh -->\n' + FENCE + 'sh\n(cd build && cpack -G DEB)\n' + FENCE + '\n',
+        'relink.sh': 'echo "==> (cd build && cpack -G DEB)"\necho \'cd build; cpack -G DEB\'\n'
+                     '# cd build\nmake  # cpack -G DEB\n'}),
+     [('README.md', 4, 'commands')]),
+    ('a block tested by a script that runs its command without the environment the page gives', dict(RUNNER, **{
+        'README.md': '# A\n\n<!-- tested by relink.sh -->\n' + FENCE + 'sh\nQT_QPA_PLATFORM=offscreen ctest\n'
+                     + FENCE + '\n',
+        'relink.sh': 'ctest\nLANG=C ctest\n'}),
+     [('README.md', 4, 'commands')]),
+    ('a block tested by a script that names the page in a comment only', dict(RUNNER, **{
+        'docs/windows-release.md': '# W\n\n<!-- tested by relink.sh -->\n' + FENCE + 'sh\ncmake --install build\n'
+                                   + FENCE + '\n',
+        'relink.sh': '#!/bin/sh\n# Runs the commands of docs/windows-release.md.\n'
+                     'cmake --build build  # docs/windows-release.md\n'}),
+     [('docs/windows-release.md', 4, 'commands')]),
+    ('a block tested by a Python script that names the page in docstrings and comments only', dict(RUNNER, **{
+        'docs/windows-release.md': '# W\n\n<!-- tested by relink.py -->\n' + FENCE + 'sh\ncmake --install build\n'
+                                   + FENCE + '\n',
+        'relink.py': '"""Runs the commands of docs/windows-release.md."""\nimport os\n\n\ndef main():\n'
+                     '    """docs/windows-release.md"""\n    return 1  # docs/windows-release.md\n'}),
+     [('docs/windows-release.md', 4, 'commands')]),
+    ('a block tested by a Python script that reads it from the page', dict(RUNNER, **{
+        'docs/windows-release.md': '# W\n\n<!-- tested by relink.py -->\n' + FENCE + 'sh\ncmake --install build\n'
+                                   + FENCE + '\n',
+        'relink.py': '"""Runs a block."""\nimport os\nPAGE = os.path.join(ROOT, \'docs/windows-release.md\')\n'}),
+     []),
+    ('a block tested by a script that runs its commands with more environment, redirected, in conditions '
+     'and subshells', dict(RUNNER, **{
+        'README.md': '# A\n\n<!-- tested by relink.sh -->\n' + FENCE + 'sh\n./run    # opens the window\n'
+                     '(cd build && cpack -G DEB)\nQT_QPA_PLATFORM=offscreen ctest -L unit\n' + FENCE + '\n',
+        'relink.sh': 'QT_QPA_PLATFORM=offscreen ./run >/tmp/run.log 2>&1 &\n'
+                     'if true; then (cd build && cpack -G DEB) > /tmp/cpack.log 2>&1; fi\n'
+                     'out="$(LANG=C QT_QPA_PLATFORM=offscreen ctest -L unit)"  # ctest\n'}),
+     []),
+    ('a block tested by a script that only a comment in a CMakeLists names', {
+        'tests/CMakeLists.txt': '# relink.sh is run by hand\nadd_test(NAME other COMMAND other.sh)\n',
+        'README.md': '# A\n\n<!-- tested by relink.sh -->\n' + FENCE + 'sh\n./run\n' + FENCE + '\n',
+        'relink.sh': './run\n'},
+     [('README.md', 4, 'commands')]),
     ('a block tested by a script that does not exist', dict(RUNNER, **{
         'README.md': '# A\n\n<!-- tested by relnk.sh -->\n' + FENCE + 'sh\n./run\n' + FENCE + '\n'}),
      [('README.md', 4, 'commands')]),
@@ -207,6 +256,22 @@ class CheckDocsTest(unittest.TestCase):
                     shutil.rmtree(root)
                 found = sorted((f.page, f.line, f.kind) for f in failures)
                 self.assertEqual(found, sorted(expected), '\n'.join(str(f) for f in failures))
+
+    def test_script_commands(self):
+        """What a line of a script runs, as the commands check compares it."""
+        for line, commands in [
+            ('(cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure)  # all',
+             [('cd', '"$build"'), ('ctest', '--output-on-failure')]),
+            ('cmake --build b >/dev/null 2>&1 & wait $!; [ ${#a[@]} -gt $# ] || exit 1',
+             [('cmake', '--build', 'b'), ('wait', '$!'), ('[', '${#a[@]}', '-gt', '$#', ']'), ('exit', '1')]),
+            ('v="$(git -C "$d" rev-parse HEAD)" ; echo "a; b | c" \'#\'',
+             [('git', '-C', '"$d"', 'rev-parse', 'HEAD'), ('"',), ('echo', '"a; b | c"', "'#'")]),
+            ('while read -r x; do grep -q "$x" f || echo "$x" >> missing; done < list',
+             [('read', '-r', 'x'), ('grep', '-q', '"$x"', 'f'), ('echo', '"$x"'), ('done',)]),
+        ]:
+            with self.subTest(line):
+                found = [check_docs.simple_command(c) for c in check_docs.shell_line(line)[1]]
+                self.assertEqual([w for _, w in found if w], commands)
 
     def test_github_slugs(self):
         for heading, slug in [

@@ -130,6 +130,11 @@ class GuideToTextTest(unittest.TestCase):
                        '无法启动浏览器。预览页面已保存在', 'docs/windows-release.md',
                        'CMAKE_PREFIX_PATH', 'LICENSE.txt', 'Qt-LGPLv3.txt', 'THIRD-PARTY-NOTICES.txt']:
             self.assertIn(needed, text)
+        # What a 32-bit Windows says, and where to see which Windows it is,
+        # however the lines wrap.
+        joined = re.sub(r'\n *', '', text)
+        for needed in ['不是有效的 Win32 应用程序', '此应用无法在你的电脑上运行', '系统类型', '64 位']:
+            self.assertIn(needed, joined)
         for leftover in ['```', '](', '<!--', '`', '**', '@']:
             self.assertNotIn(leftover, text)
         for number, line in enumerate(text.split('\n'), 1):

@@ -7,7 +7,10 @@
 # the exe's and zip's checksums, and the source archive carries it in its release/ folder; the zip holds exactly the exe and its four
 # texts, unpacks without error, and its exe is the one built; 说明.txt keeps
 # its Chinese name for Windows' own zip folders (GBK) and for unzip and
-# 7-Zip (the UTF-8 name beside it); the texts are for Windows' Notepad.
+# 7-Zip (the UTF-8 name beside it); the texts are for Windows' Notepad; and
+# the students' guide holds for this release (tests/docs/check-guide-steps.py:
+# its Linux command where only the two downloads are, SHA256SUMS with
+# Windows line ends for Notepad, its certutil lines).
 # Usage: check-release.sh RELEASE_DIR BUILT_EXE VERSION
 set -euo pipefail
 release=$1
@@ -19,12 +22,14 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 zip=$release/orvendel-$version-windows-x64.zip
 [ -f "$zip" ] || fail "no $zip"
 (cd "$release" && sha256sum --check --strict SHA256SUMS) || fail "SHA256SUMS does not match"
-grep -q "  orvendel-$version-windows-x64.zip\$" "$release/SHA256SUMS" || fail "SHA256SUMS lacks the zip"
-grep -q '  orvendel.exe$' "$release/SHA256SUMS" || fail "SHA256SUMS lacks the exe"
 record=orvendel-$version.buildinfo
 source=orvendel-$version-source.tar.gz
-grep -q "  $record\$" "$release/SHA256SUMS" || fail "SHA256SUMS lacks the build-info record"
-grep -q "  $source\$" "$release/SHA256SUMS" || fail "SHA256SUMS lacks the source archive"
+# Its lines end in CR LF, for Notepad.
+for file in "orvendel-$version-windows-x64.zip" orvendel.exe "$record" "$source"; do
+    grep -Fq "  $file"$'\r' "$release/SHA256SUMS" || fail "SHA256SUMS lacks a line for $file"
+done
+python3 "$here/../docs/check-guide-steps.py" "$here/../../docs/zh_CN/使用说明.md" "$release" \
+    || fail "the students' guide does not hold for this release"
 
 buildinfo="python3 $here/../../packaging/windows/libexec/buildinfo.py"
 $buildinfo check "$release/$record" "$release" || fail "the record's checksums are not the release's"

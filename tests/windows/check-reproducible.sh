@@ -31,7 +31,7 @@ grep -E 'matches the record|DIFFERS|differs from' "$work/build.log"
 rebuilt=$source/build/windows/release
 for file in orvendel.exe "$zip"; do
     cmp -s "$rebuilt/$file" "$release/$file" || fail "$file from the source archive differs from the release's"
-    grep -qx "$(sha256sum "$rebuilt/$file" | cut -d' ' -f1)  $file" "$release/SHA256SUMS" \
+    grep -qxF "$(sha256sum "$rebuilt/$file" | cut -d' ' -f1)  $file"$'\r' "$release/SHA256SUMS" \
         || fail "$file from the source archive does not match SHA256SUMS"
 done
 grep -q '^build-release: every input matches' "$work/build.log" \
