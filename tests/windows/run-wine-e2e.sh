@@ -24,7 +24,7 @@ holder=$2
 host=$3
 out=$4
 here=$(cd "$(dirname "$0")/../e2e" && pwd)
-windows=$(cd "$here/wine" && pwd)
+windows=$(cd "$here/../windows/wine" && pwd)
 source "$here/e2e-lib.sh"
 source "$here/../../scripts/xvfb.sh"
 source "$windows/wine.sh"
