@@ -69,8 +69,10 @@ def scripts(source_dir):
             yield path, text
 
 
-HEADER = ('#!/usr/bin/env bash\n# SPDX-FileCopyrightText: 2026 X\n'
-          '# SPDX-License-Identifier: GPL-3.0-or-later\n')
+# (Its tags split, so that reuse does not take them for this file's.)
+TAG = 'SPDX-'
+HEADER = (f'#!/usr/bin/env bash\n# {TAG}FileCopyrightText: 2026 X\n'
+          f'# {TAG}License-Identifier: GPL-3.0-or-later\n')
 # (case, path, text, the rules it breaks)
 CASES = [
     ('good', 'scripts/tidy', HEADER + '# Tidies.\n# Usage: scripts/tidy DIR\nset -euo pipefail\n'

@@ -109,11 +109,13 @@ def check(source_dir):
 # The fixture: a small tree in step, with a file of others under another
 # licence and a picture that .reuse/dep5 covers.
 OURS = '2026 The Orvendel developers'
+# Split, so that reuse does not take the fixture's tags for this file's.
+TAG = 'SPDX-'
 GOOD_TREE = {
-    'src/main.cpp': '// SPDX-FileCopyrightText: %s\n// SPDX-License-Identifier: GPL-3.0-or-later\n'
-                    'int main() { return 0; }\n' % OURS,
-    'third/lib.c': '/* SPDX-FileCopyrightText: 2020 Jane Roe\n'
-                   ' * SPDX-License-Identifier: MIT */\nint lib;\n',
+    'src/main.cpp': f'// {TAG}FileCopyrightText: {OURS}\n'
+                    f'// {TAG}License-Identifier: GPL-3.0-or-later\nint main() {{ return 0; }}\n',
+    'third/lib.c': f'/* {TAG}FileCopyrightText: 2020 Jane Roe\n'
+                   f' * {TAG}License-Identifier: MIT */\nint lib;\n',
     'picture.png': '\x89PNG\n',
     '.reuse/dep5': 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n\n'
                    'Files: picture.png packaging/linux/copyright\n'
@@ -142,8 +144,8 @@ FAULTS = [
      replaced('packaging/linux/copyright', 'License: Expat\n\n', 'License: GPL-3+\n\n'),
      'third/lib.c: REUSE says MIT, the copyright file GPL-3+'),
     ('a holder the copyright file does not name',
-     replaced('third/lib.c', ' * SPDX-License', ' * SPDX-FileCopyrightText: 2021 Richard Doe\n'
-              ' * SPDX-License'),
+     replaced('third/lib.c', f' * {TAG}License', f' * {TAG}FileCopyrightText: 2021 Richard Doe\n'
+              f' * {TAG}License'),
      'third/lib.c: the copyright file does not name Richard Doe'),
     ('.reuse/dep5 out of step with the copyright file',
      {'.reuse/dep5': GOOD_TREE['.reuse/dep5'].replace('Files: picture.png packaging',
