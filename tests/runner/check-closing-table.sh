@@ -33,7 +33,8 @@ tree() {
       echo 'host_release() { echo 12; }'; } >"$tree/packaging/windows/libexec/build-inputs"
     stand_in "$tree/scripts/ensure-packages" "$2"
     stand_in "$tree/packaging/windows/build-qt" "$3"
-    stand_in "$tree/packaging/windows/build-release" 'mkdir -p "$1"'
+    stand_in "$tree/packaging/windows/build-release" 'exit 0'
+    mkdir -p "$tree/build/windows"
     stand_in "$tree/scripts/test-in-debian" 'exit 0'
     stand_in "$tree/bin/cmake" "$4"
     stand_in "$tree/bin/ctest" 'exit 0'
