@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Orvendel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+# ./test ends with its table whatever fails. A copy of ./test, in a tree
+# where what it runs is a stand-in, must name the step that failed and the
+# steps skipped because of it, close with "N passed, N failed" and exit with
+# 1: when the packages cannot be installed, when the static Qt for Windows
+# cannot be built, and when ./test is stopped by a signal inside a step.
+# When every step passes, the table says so and ./test exits with 0.
+# Usage: check-closing-table.sh SOURCE_DIR
+set -euo pipefail
+source_dir=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# stand_in PATH COMMAND: a script that runs COMMAND.
+stand_in() {
+    mkdir -p "$(dirname "$1")"
+    printf '#!/bin/sh\n%s\n' "$2" >"$1"
+    chmod +x "$1"
+}
+# tree NAME ENSURE_PACKAGES BUILD_QT CMAKE: ./test, the package lists and the
+# Windows build's inputs it sources (on Debian 12, whatever the host), and
+# stand-ins for the package installer, the static Qt's build, the release's
+# build, the Debian root and, first in PATH, cmake and ctest.
+tree() {
+    local tree=$work/$1
+    mkdir -p "$tree/scripts" "$tree/packaging/windows/libexec" "$tree/bin"
+    cp "$source_dir/test" "$tree/"
+    cp "$source_dir/scripts/build-packages" "$tree/scripts/"
+    { cat "$source_dir/packaging/windows/libexec/build-inputs"
+      echo 'host_release() { echo 12; }'; } >"$tree/packaging/windows/libexec/build-inputs"
+    stand_in "$tree/scripts/ensure-packages" "$2"
+    stand_in "$tree/packaging/windows/build-qt" "$3"
+    stand_in "$tree/packaging/windows/build-release" 'exit 0'
+    mkdir -p "$tree/build/windows"
+    stand_in "$tree/scripts/test-in-debian" 'exit 0'
+    stand_in "$tree/bin/cmake" "$4"
+    stand_in "$tree/bin/ctest" 'exit 0'
+}
+# expect NAME STATUS EXPECTED OUTPUT LINE...: ./test's run NAME exited with
+# STATUS, which must be EXPECTED, and its table, from its heading to the last line, is LINE... exactly
+# (runs of blanks taken as one, and any time as TIME, since the stand-ins'
+# times depend on the machine).
+expect() {
+    local name=$1 status=$2 expected=$3 output=$4
+    shift 4
+    local table wanted
+    table=$(sed -n '/^suite  *result  *time$/,$p' <<<"$output" | tr -s ' ' \
+            | sed -E 's/[0-9]+ min [0-9]{2} s/TIME/')
+    wanted=$(printf '%s\n' "suite result time" "$@")
+    echo "--- $name"
+    echo "$output" | sed -n '/^suite  *result  *time$/,$p'
+    [ "$table" = "$wanted" ] || fail "$name: the table is not"$'\n'"$wanted"
+    [ "$status" -eq "$expected" ] || fail "$name: ./test exited with $status, not $expected"
+}
+
+# The packages cannot be installed: every step after is skipped, the fresh
+# Debian root beside them too.
+tree no-packages 'exit 100' 'exit 0' 'exit 0'
+status=0
+output=$(PATH=$work/no-packages/bin:$PATH "$work/no-packages/test" --debian 13 2>&1) || status=$?
+expect "packages not installed" "$status" 1 "$output" \
+    "Installing packages failed TIME" \
+    "Debian 13, fresh root skipped (Installing packages failed)" \
+    "Qt 5 suite (build/) skipped (Installing packages failed)" \
+    "Qt 6 suite (build-qt6/) skipped (Installing packages failed)" \
+    "Sanitizer suite (build-asan/) skipped (Installing packages failed)" \
+    "0 passed, 1 failed"
+
+# The static Qt cannot be built: the Windows suite is skipped.
+tree no-qt 'exit 0' 'exit 1' 'exit 0'
+status=0
+output=$(PATH=$work/no-qt/bin:$PATH "$work/no-qt/test" --windows-only 2>&1) || status=$?
+expect "static Qt not built" "$status" 1 "$output" \
+    "Installing packages passed TIME" \
+    "Static Qt for Windows (cached) failed TIME" \
+    "Windows suite (build/windows/) skipped (Static Qt for Windows (cached) failed)" \
+    "1 passed, 1 failed"
+
+# ./test is stopped (SIGTERM, as a CI job that runs out of time) while the
+# first suite configures: that suite fails, with how ./test stopped.
+tree stopped 'exit 0' 'exit 0' 'kill -TERM $PPID; exit 1'
+status=0
+output=$(PATH=$work/stopped/bin:$PATH "$work/stopped/test" 2>&1) || status=$?
+expect "stopped in a step" "$status" 1 "$output" \
+    "Installing packages passed TIME" \
+    "Qt 5 suite (build/) failed TIME (./test stopped in it, by SIGTERM)" \
+    "1 passed, 1 failed"
+# Every step passes.
+tree passing 'exit 0' 'exit 0' 'exit 0'
+status=0
+output=$(PATH=$work/passing/bin:$PATH "$work/passing/test" --windows-only 2>&1) || status=$?
+expect "all passed" "$status" 0 "$output" \
+    "Installing packages passed TIME" \
+    "Static Qt for Windows (cached) passed TIME" \
+    "Windows suite (build/windows/) passed TIME" \
+    "3 passed, 0 failed"
+echo "PASS: ./test closes with its table, naming what failed and what was skipped"
