@@ -505,9 +505,6 @@ def check_elf(binary, report, linkmap):
 # mingw-w64 10 has no handlers of its own).
 STACK_SMASHING = b'*** stack smashing detected ***'
 BUFFER_OVERFLOW = b'*** buffer overflow detected ***'
-# libssp's __stack_chk_fail_local only calls __stack_chk_fail: a caller that
-# small is a thunk, not a protected function.
-THUNK_SIZE = 16
 
 
 class PE:
@@ -570,14 +567,14 @@ class PE:
         return self.data[name + 2:self.data.index(b'\0', name + 2)].decode() if name else None
 
     def callee(self, instruction):
-        """What a call reaches: '__stack_chk_fail'; 'libssp_chk' for a
-        function that calls __chk_fail (__memcpy_chk and the like); a C
-        function by its import (its thunk's jmp *slot, or call *slot); or
-        None."""
+        """What a call reaches: '__stack_chk_fail'; 'libssp_chk' for
+        __chk_fail or a function that calls it (__memcpy_chk and the like);
+        a C function by its import (its thunk's jmp *slot, or call *slot);
+        or None."""
         if self.handlers is None:
             chk_fail = self.handler(BUFFER_OVERFLOW)
             self.handlers = (self.handler(STACK_SMASHING),
-                             {f[0] for f in self.protected_callers(chk_fail)} if chk_fail else set())
+                             self.calling(chk_fail) | {chk_fail} if chk_fail else set())
         stack_chk_fail, checked = self.handlers
         target, slot = instruction.target, instruction.slot
         if target is not None:
@@ -640,14 +637,10 @@ class PE:
                 return function[0]
         return None
 
-    def protected_callers(self, handler):
-        """The functions that call HANDLER, libssp's own thunks left out."""
-        functions = set()
-        for address in self.callers(handler):
-            function = self.function_at(address) or (address, address + THUNK_SIZE + 1)
-            if function[1] - function[0] > THUNK_SIZE:
-                functions.add(function)
-        return functions
+    def calling(self, handler):
+        """The entries of the functions that call HANDLER; a call in no
+        function counts for nothing."""
+        return {self.function_at(a)[0] for a in self.callers(handler) if self.function_at(a)}
 
 
 def check_pe(binary, report, linkmap):
