@@ -8,7 +8,7 @@ Usage: check-security-check.py CHECK FIXTURE=PROPERTIES...
 
 PROPERTIES names, comma-separated, the properties the check must fail on
 FIXTURE, and no other; empty for a fully hardened fixture, on which it must
-pass. The check must report the same properties for every fixture, and each
+pass. The check reads FIXTURE's link map, FIXTURE.map. The check must report the same properties for every fixture, and each
 of them must be the only failure of some fixture: a property no fixture
 takes away alone is not shown to be checked.
 """
@@ -29,7 +29,8 @@ def main():
     for argument in sys.argv[2:]:
         fixture, _, expected = argument.rpartition('=')
         expected = set(filter(None, expected.split(',')))
-        result = subprocess.run([sys.executable, check, fixture], capture_output=True, text=True)
+        result = subprocess.run([sys.executable, check, '--map', fixture + '.map', fixture],
+                                capture_output=True, text=True)
         print(result.stdout + result.stderr, end='')
         lines = [LINE.match(line) for line in result.stdout.splitlines()]
         if not lines or None in lines or any(m.group(2) != fixture for m in lines):

@@ -22,7 +22,36 @@ __attribute__((noinline)) static int bigFrame(int seed)
     return pages[(seed * 7) & 0xffff];
 }
 
+// A structure passed by value: 64-bit Windows passes the address of a copy
+// in the caller's frame, which GCC takes without a canary.
+struct Span
+{
+    const char *data;
+    long long size;
+};
+__attribute__((noipa)) static long long spanSize(Span span)
+{
+    return span.size + span.data[0];
+}
+__attribute__((noinline)) static long long passSpan(const char *name)
+{
+    return spanSize(Span{name, 2});
+}
+
+#if defined(FIXTURE_STRAY_CANARY_CALL) && defined(__x86_64__)
+// A call to the canary's failure handler in no function: no unwind data
+// covers it, it guards nothing, and must not count as a canary.
+asm(".text\n"
+    "strayCanaryCall:\n"
+#ifdef _WIN32
+    "    call __stack_chk_fail\n"
+#else
+    "    call __stack_chk_fail@PLT\n"
+#endif
+);
+#endif
+
 int main(int argc, char **argv)
 {
-    return copyName(argv[0]) + bigFrame(argc);
+    return copyName(argv[0]) + bigFrame(argc) + int(passSpan(argv[0]));
 }

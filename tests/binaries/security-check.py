@@ -3,10 +3,33 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Checks that executables carry the hardening the project builds them with.
 
-Usage: security-check.py BINARY...
+Usage: security-check.py [--map LINKMAP] BINARY...
 
 Prints one line per binary and property, "PASS|FAIL BINARY PROPERTY: why",
-and exits with 1 if any property fails (2 if a binary cannot be read).
+and exits with 1 if any property fails (2 if a binary or the map cannot be
+read).
+
+CANARY and FORTIFY are judged on the program's own code only: the objects
+this build compiled, which LINKMAP, the map GNU ld wrote when it linked
+BINARY (-Map), names by a relative path. Libraries, the C runtime and a
+static Qt are named by an absolute path and not judged: a hardened static Qt
+would pass both alone. A function is an entry of the unwind table (.eh_frame
+in ELF, .pdata in PE) and belongs to the object whose input section holds
+its start; code outside every function counts for nothing. Without a map
+both fail.
+  CANARY   each own object whose functions take addresses in their stack
+           frame (a lea from %rsp, or from %rbp where the unwind table makes
+           it the frame pointer; a copy of %rsp; an indexed access into the
+           frame) has functions that call __stack_chk_fail. The flag is the
+           object's: GCC gives a canary to the functions among them that hold
+           an array or a variable whose address is taken, but not to one
+           whose only such address is the copy of a structure passed by value
+           (64-bit Windows), so functions are not judged one by one.
+  FORTIFY  no own function calls memcpy, strcpy, sprintf or another of
+           FORTIFIABLE with a destination in its stack frame (put into the
+           argument register by a lea or copy from the frame), whose size the
+           compiler knew, unless the length is a constant, which the
+           compiler checks itself; calls to the checked variants are counted.
 
 Linux (ELF, x86-64; read with readelf and objdump):
   PIE           a position-independent executable, so that ASLR moves it;
@@ -14,9 +37,7 @@ Linux (ELF, x86-64; read with readelf and objdump):
                 writable and executable;
   RELRO         relocations read-only after start-up (PT_GNU_RELRO);
   BIND_NOW      every symbol bound at start-up, so that RELRO covers the GOT;
-  CANARY        stack canaries: __stack_chk_fail is imported;
-  FORTIFY       fortified libc calls: some __*_chk function is imported, or
-                no libc function that has a checked variant is called;
+  CANARY, FORTIFY  as above; callees are named by their PLT entries;
   STACK_CLASH   no function moves the stack pointer by more than a page at
                 once: larger frames are probed page by page;
   CONTROL_FLOW  main starts with endbr64 (-fcf-protection), found through
@@ -26,13 +47,13 @@ Windows (PE, x86-64; read with x86_64-w64-mingw32-objdump):
                    movable;
   HIGH_ENTROPY_VA  marked for 64-bit ASLR;
   NX_COMPAT        marked for DEP;
-  CANARY           functions call libssp's __stack_chk_fail;
-  FORTIFY          code calls libssp's __chk_fail (the fortified calls' and
-                   checked functions' failure path), or no C function that
-                   has a checked variant is imported.
-The release exe is stripped: libssp's two handlers are found by the messages
-they print, and their callers by the calls into them. (Debian 12's mingw-w64
-10 takes both from GCC's libssp; mingw-w64 11 and later bring their own.)
+  CANARY, FORTIFY  as above; the release exe is stripped: libssp's
+                   __stack_chk_fail and __chk_fail are found by the messages
+                   they print, the checked functions (__memcpy_chk...) as the
+                   callers of __chk_fail, and C library functions by their
+                   import thunks. (Debian 12's mingw-w64 10 takes the
+                   handlers from GCC's libssp; mingw-w64 11 and later bring
+                   their own.)
 """
 import bisect
 import re
@@ -56,6 +77,297 @@ class Report:
     def __call__(self, binary, prop, ok, why):
         self.failed |= not ok
         print('%s %s %s: %s' % ('PASS' if ok else 'FAIL', binary, prop, why))
+
+
+# The program's own code ----------------------------------------------------
+
+# The C functions that glibc and mingw-w64 (with libssp) both have checked
+# variants of, taking a destination first: the argument that holds their
+# length, or None.
+FORTIFIABLE = {'memcpy': 2, 'mempcpy': 2, 'memmove': 2, 'memset': 2, 'strcpy': None,
+               'stpcpy': None, 'strncpy': 2, 'strcat': None, 'strncat': 2, 'sprintf': None,
+               'vsprintf': None, 'snprintf': 1, 'vsnprintf': 1}
+REGISTERS = {}
+for _names in ('rax eax ax al ah', 'rbx ebx bx bl bh', 'rcx ecx cx cl ch', 'rdx edx dx dl dh',
+               'rsi esi si sil', 'rdi edi di dil', 'rbp ebp bp bpl', 'rsp esp sp spl'):
+    for _name in _names.split():
+        REGISTERS[_name] = _names.split()[0]
+for _n in range(8, 16):
+    for _suffix in ('', 'd', 'w', 'b'):
+        REGISTERS['r%d%s' % (_n, _suffix)] = 'r%d' % _n
+PREFIXES = {'lock', 'rep', 'repz', 'repe', 'repnz', 'repne', 'bnd', 'notrack', 'data16',
+            'addr32', 'cs', 'ds', 'es', 'fs', 'gs', 'ss'}
+# Instructions that write registers their operands do not name.
+IMPLICIT = {'cqto', 'cltd', 'cwtd', 'rdtsc', 'rdtscp', 'cpuid', 'syscall', 'xgetbv', 'mul', 'div',
+            'idiv', 'xchg', 'xadd', 'cmpxchg'}
+# Instructions whose last operand is read, not written.
+READS_ONLY = {'push', 'cmp', 'test', 'bt', 'call', 'jmp', 'nop', 'prefetcht0', 'prefetcht1',
+              'prefetcht2', 'prefetchnta'}
+
+
+class Instruction:
+    __slots__ = ('address', 'mnemonic', 'operands', 'target', 'name', 'slot')
+
+    def __init__(self, address, text):
+        self.address = address
+        text, _, comment = text.partition('#')
+        words = text.split()
+        while words and (words[0] in PREFIXES or words[0].startswith('rex')):
+            words.pop(0)
+        self.mnemonic = words[0] if words else ''
+        rest = ' '.join(words[1:])
+        name = re.search(r'<([^>]*)>', rest + comment)
+        # A symbol's name (a stripped ELF still names its PLT entries), not
+        # the nearest one before an address.
+        self.name = (re.sub(r'@.*', '', name.group(1))
+                     if name and '+' not in name.group(1) else None)
+        rest = re.sub(r'\s*<[^>]*>', '', rest)
+        self.operands = [o for o in re.split(r',(?![^(]*\))', rest) if o]
+        self.target = self.slot = None
+        if self.mnemonic == 'call' or self.mnemonic.startswith('j'):
+            direct = re.match(r'(?:0x)?([0-9a-f]+)$', rest)
+            if direct:
+                self.target = int(direct.group(1), 16)
+            elif rest.startswith('*') and '(%rip)' in rest:
+                slot = re.match(r'\s*(?:0x)?([0-9a-f]+)', comment)
+                if slot:
+                    self.slot = int(slot.group(1), 16)
+
+    def register(self, operand):
+        """The 64-bit register an operand names, or None."""
+        match = re.match(r'%(\w+)$', operand)
+        return REGISTERS.get(match.group(1)) if match else None
+
+    def written(self):
+        """The 64-bit register this instruction writes, as its last
+        operand, in a set; None where it may write others."""
+        if (self.mnemonic in IMPLICIT or self.mnemonic in ('call', 'ret', 'leave')
+                or self.mnemonic.startswith('j') or (self.mnemonic == 'imul' and len(self.operands) == 1)
+                or any('%es:(%rdi)' in o or '%ds:(%rsi)' in o for o in self.operands)):
+            return None
+        if not self.operands or self.mnemonic in READS_ONLY:
+            return set()
+        register = self.register(self.operands[-1])
+        return {register} if register else set()
+
+    def frame_address(self, frame):
+        """The register into which this instruction puts an address in the
+        stack frame (FRAME: its registers), or None."""
+        if len(self.operands) != 2:
+            return None
+        source, destination = self.operands
+        destination = self.register(destination)
+        if destination is None or destination in frame:
+            return None
+        base = re.search(r'\(%(\w+)', source)
+        if self.mnemonic == 'lea' and base and REGISTERS.get(base.group(1)) in frame:
+            return destination
+        if self.mnemonic == 'mov' and source in ('%rsp', '%rbp') and source[1:] in frame:
+            return destination
+        return None
+
+    def indexes_frame(self, frame):
+        """Whether an operand addresses the frame through an index (an array)."""
+        return any((m.group(1) in ('rsp', 'rbp') and m.group(1) in frame)
+                   for o in self.operands for m in [re.search(r'\(%(\w+),%\w+', o)] if m)
+
+
+class Function:
+    def __init__(self, begin, end, frame_pointer):
+        self.begin, self.end = begin, end
+        self.frame = {'rsp', 'rbp'} if frame_pointer else {'rsp'}
+        self.obj = None
+        self.code = []
+
+    def takes_stack_address(self):
+        return any(i.frame_address(self.frame) or i.indexes_frame(self.frame) for i in self.code)
+
+    def value(self, index, register):
+        """What the code before CODE[index] last put into REGISTER, if it
+        is seen on the way straight back, through copies from register to
+        register: 'frame' (an address in the stack frame), 'constant', or
+        None."""
+        for instruction in reversed(self.code[:index]):
+            written = instruction.written()
+            if written is None:
+                return None
+            if register in written:
+                if instruction.frame_address(self.frame) == register:
+                    return 'frame'
+                ops = instruction.operands
+                if (instruction.mnemonic == 'mov' and ops[0].startswith('$')) or (
+                        instruction.mnemonic == 'xor' and len(ops) == 2 and ops[0] == ops[1]):
+                    return 'constant'
+                if instruction.mnemonic == 'mov' and re.match(r'%r\w+$', ops[0]) and \
+                        instruction.register(ops[0]) not in (None, register):
+                    register = instruction.register(ops[0])
+                    continue
+                return None
+        return None
+
+
+class LinkMap:
+    """The input sections of a GNU ld map: [(begin, end, output section,
+    input section, file)]."""
+
+    def __init__(self, path):
+        self.path = path
+        with open(path, errors='replace') as f:
+            text = f.read()
+        at = text.find('\nLinker script and memory map\n')
+        if at < 0:
+            raise OSError('%s is not a map written by GNU ld' % path)
+        self.inputs = []
+        output = pending = None
+        for line in text[at:].splitlines():
+            if not line.startswith(' '):
+                output = line.split()[0] if line.strip() else output
+                pending = None
+                continue
+            if line.startswith(' *'):
+                pending = None
+                continue
+            match = re.match(r' (\S+)?\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S.*)$', line)
+            if match and (match.group(1) or pending):
+                begin, size = int(match.group(2), 16), int(match.group(3), 16)
+                if size:
+                    self.inputs.append((begin, begin + size, output, match.group(1) or pending,
+                                        match.group(4)))
+                pending = None
+            else:
+                match = re.match(r' (\S+)$', line)
+                pending = match.group(1) if match else None
+        self.inputs.sort()
+
+    @staticmethod
+    def own(file):
+        """An object of the program's own: ld names the objects and archives
+        the build made as the link command gave them, relative to the build
+        folder, and what it found elsewhere by an absolute path."""
+        return not file.startswith('/')
+
+
+def own_functions(binary, linkmap, functions, code_sections):
+    """The FUNCTIONS in the program's own objects, each with its object.
+    CODE_SECTIONS: the binary's executable sections by name. Raises OSError
+    if the map is not that of BINARY's link: an input section outside its
+    output section, or a function across the end of an input section."""
+    inputs = [i for i in linkmap.inputs if i[2] in code_sections]
+    begins = [i[0] for i in inputs]
+    own = []
+    for begin, end, output, section, file in inputs:
+        first, last = code_sections[output]
+        if not first <= begin < end <= last:
+            raise OSError('%s does not describe %s: it puts %s\'s %s at %#x..%#x, outside %s'
+                          % (linkmap.path, binary, file, section, begin, end, output))
+    for function in functions:
+        i = bisect.bisect_right(begins, function.begin) - 1
+        if i < 0 or function.begin >= inputs[i][1]:
+            continue
+        if function.end > inputs[i][1]:
+            raise OSError('%s does not describe %s: the function at %#x..%#x runs past the end '
+                          "of %s's %s at %#x" % (linkmap.path, binary, function.begin,
+                                                 function.end, inputs[i][4], inputs[i][3],
+                                                 inputs[i][1]))
+        if linkmap.own(inputs[i][4]):
+            function.obj = inputs[i][4]
+            own.append(function)
+    return own
+
+
+def disassemble(objdump, binary, functions, all_functions):
+    """Fills each function's code, with one objdump call per run of
+    functions that no other function interrupts."""
+    order = sorted(f.begin for f in all_functions)
+    runs = []
+    for function in sorted(functions, key=lambda f: f.begin):
+        if runs and bisect.bisect_left(order, function.begin) == runs[-1][2] + 1:
+            runs[-1][1].append(function)
+            runs[-1][2] += 1
+        else:
+            runs.append([function.begin, [function], bisect.bisect_left(order, function.begin)])
+    for begin, members, _ in runs:
+        end = max(f.end for f in members)
+        text = run(objdump, '-d', '--no-show-raw-insn', '--start-address=%#x' % begin,
+                   '--stop-address=%#x' % end, binary)
+        ends = [f.end for f in members]
+        for line in text.splitlines():
+            match = re.match(r'\s*([0-9a-f]+):\t(.*)$', line)
+            if match:
+                address = int(match.group(1), 16)
+                i = bisect.bisect_right(ends, address)
+                if i < len(members) and members[i].begin <= address:
+                    members[i].code.append(Instruction(address, match.group(2)))
+
+
+def counted(count, thing):
+    return '%d %s%s' % (count, thing, '' if count == 1 else 's')
+
+
+def listing(items, more='...'):
+    return ', '.join(items[:8]) + (', ' + more if len(items) > 8 else '')
+
+
+def check_own_code(binary, report, own, callee, arguments):
+    """CANARY and FORTIFY on the functions OWN. CALLEE(instruction) names
+    what a call reaches: '__stack_chk_fail', a checked function (named
+    __*_chk), a C function, or None; ARGUMENTS are the calling convention's
+    argument registers."""
+    objects = {}
+    for function in own:
+        objects.setdefault(function.obj, []).append(function)
+    if not objects:
+        for prop in ('CANARY', 'FORTIFY'):
+            report(binary, prop, False, 'the link map names no function of the own objects')
+        return
+
+    unprotected, protected = [], []
+    for obj, functions in sorted(objects.items()):
+        taking = sorted(f.begin for f in functions if f.takes_stack_address())
+        canaries = [f for f in functions
+                    if any(callee(i) == '__stack_chk_fail' for i in f.code if i.mnemonic == 'call')]
+        if taking and not canaries:
+            unprotected.append('%s (%s at %s)' % (obj, counted(len(taking), 'function'),
+                                                  listing(['%#x' % a for a in taking])))
+        elif taking:
+            protected.append('%s (%s with a canary, %d taking stack addresses)'
+                             % (obj, counted(len(canaries), 'function'), len(taking)))
+    if unprotected:
+        report(binary, 'CANARY', False, 'own objects take stack addresses and check no canary: '
+               + '; '.join(unprotected))
+    elif protected:
+        report(binary, 'CANARY', True, 'each own object that takes stack addresses checks '
+               'canaries: ' + '; '.join(protected))
+    else:
+        report(binary, 'CANARY', True, 'no function of the %s takes a stack address'
+               % counted(len(objects), 'own object'))
+
+    unfortified, checked = [], 0
+    for obj, functions in sorted(objects.items()):
+        calls = []
+        for function in functions:
+            for index, instruction in enumerate(function.code):
+                if instruction.mnemonic != 'call':
+                    continue
+                name = callee(instruction)
+                if name and name.endswith('_chk'):
+                    checked += 1
+                if name not in FORTIFIABLE:
+                    continue
+                length = FORTIFIABLE[name]
+                if function.value(index, arguments[0]) == 'frame' and (
+                        length is None
+                        or function.value(index, arguments[length]) != 'constant'):
+                    calls.append('%s at %#x' % (name, instruction.address))
+        if calls:
+            unfortified.append('%s (%s)' % (obj, listing(calls)))
+    if unfortified:
+        report(binary, 'FORTIFY', False, 'unfortified calls into a stack buffer: '
+               + '; '.join(unfortified))
+    else:
+        report(binary, 'FORTIFY', True, 'no unfortified call into a stack buffer in %s; %s'
+               % (counted(len(objects), 'own object'), counted(checked, 'call') +
+                  ' to checked functions'))
 
 
 # ELF ---------------------------------------------------------------------
@@ -83,33 +395,21 @@ def elf_read(binary, segments, address, size):
     return None
 
 
-def elf_imports(binary):
-    """Names of the undefined (imported) dynamic symbols, without versions."""
-    names = set()
-    for line in run('readelf', '--dyn-syms', '-W', binary).splitlines():
-        fields = line.split()
-        if len(fields) >= 8 and fields[6] == 'UND':
-            names.add(fields[7].split('@')[0])
-    return names
+def elf_functions(binary):
+    """A Function for each FDE of .eh_frame: a frame pointer where its
+    CFA is computed from %rbp."""
+    functions = []
+    for fde in re.split(r'\n(?=[0-9a-f]+ [0-9a-f]+ [0-9a-f]+ )', run('readelf', '-wf', binary)):
+        match = re.match(r'[0-9a-f]+ [0-9a-f]+ [0-9a-f]+ FDE cie=\S+ pc=([0-9a-f]+)\.\.([0-9a-f]+)',
+                         fde)
+        if match:
+            functions.append(Function(int(match.group(1), 16), int(match.group(2), 16),
+                                      bool(re.search(r'DW_CFA_def_cfa(?:_register)?: r6 ', fde))))
+    return functions
 
 
-def libc_checked_functions():
-    """The functions glibc has a checked __NAME_chk variant of, read from the
-    C library the dynamic linker would load, as hardening-check does."""
-    for ldconfig in ('ldconfig', '/sbin/ldconfig', '/usr/sbin/ldconfig'):
-        try:
-            cache = run(ldconfig, '-p')
-            break
-        except (OSError, subprocess.CalledProcessError):
-            continue
-    else:
-        return None
-    match = re.search(r'^\s*libc\.so\.6 \(libc6,x86-64[^)]*\) => (\S+)$', cache, re.M)
-    if not match:
-        return None
-    return {m.group(1) for m in re.finditer(r' __(\w+)_chk(?:@\S*)?$',
-                                            run('readelf', '--dyn-syms', '-W', match.group(1)),
-                                            re.M)}
+def elf_callee(instruction):
+    return instruction.name
 
 
 def elf_main(binary, entry):
@@ -127,14 +427,13 @@ def elf_main(binary, entry):
     return None
 
 
-def check_elf(binary, report, checked_functions):
+def check_elf(binary, report, linkmap):
     header = run('readelf', '-hW', binary)
     kind = re.search(r'^\s*Type:\s+(\S+)', header, re.M).group(1)
     entry = int(re.search(r'^\s*Entry point address:\s+0x([0-9a-f]+)', header, re.M).group(1), 16)
     segments = elf_segments(binary)
     types = {segment[0] for segment in segments}
     dynamic = run('readelf', '-dW', binary)
-    imports = elf_imports(binary)
 
     # A shared library is DYN too; an executable asks for an interpreter.
     report(binary, 'PIE', kind == 'DYN' and 'INTERP' in types,
@@ -158,24 +457,17 @@ def check_elf(binary, report, checked_functions):
     report(binary, 'BIND_NOW', now,
            'symbols bound at start-up' if now else 'lazy binding: no BIND_NOW or NOW flag')
 
-    canary = '__stack_chk_fail' in imports
-    report(binary, 'CANARY', canary,
-           'imports __stack_chk_fail' if canary else 'no __stack_chk_fail: no function checks a canary')
-
-    if checked_functions is None:
-        report(binary, 'FORTIFY', False, "cannot read the C library's __*_chk functions")
+    if linkmap is None:
+        for prop in ('CANARY', 'FORTIFY'):
+            report(binary, prop, False, 'no link map (--map): the own code is not known')
     else:
-        checked = sorted(name for name in imports
-                         if name.startswith('__') and name.endswith('_chk')
-                         and name[2:-4] in checked_functions)
-        unchecked = sorted(name for name in imports if name in checked_functions)
-        if checked:
-            report(binary, 'FORTIFY', True, 'imports %s' % ' '.join(checked))
-        elif unchecked:
-            report(binary, 'FORTIFY', False, 'imports %s and no checked variant'
-                   % ' '.join(unchecked))
-        else:
-            report(binary, 'FORTIFY', True, 'calls no libc function that has a checked variant')
+        code = {name: (int(a, 16), int(a, 16) + int(n, 16)) for name, a, n in re.findall(
+            r'^\s*\[\s*\d+\]\s+(\S+)\s+\S+\s+([0-9a-f]+)\s+[0-9a-f]+\s+([0-9a-f]+)\s+\S+\s+\S*X',
+            run('readelf', '-SW', binary), re.M)}
+        functions = elf_functions(binary)
+        own = own_functions(binary, linkmap, functions, code)
+        disassemble('objdump', binary, own, functions)
+        check_own_code(binary, report, own, elf_callee, ('rdi', 'rsi', 'rdx', 'rcx'))
 
     # -fstack-clash-protection moves the stack pointer a page at a time,
     # touching each page; unprotected code takes a large frame in one step,
@@ -209,16 +501,10 @@ def check_elf(binary, report, checked_functions):
 
 # PE ----------------------------------------------------------------------
 
-# The functions that mingw-w64's headers fortify and libssp checks.
-MINGW_CHECKED = {'memcpy', 'memmove', 'mempcpy', 'memset', 'strcpy', 'stpcpy', 'strcat',
-                 'strncpy', 'strncat', 'gets', 'sprintf', 'snprintf', 'vsprintf', 'vsnprintf'}
 # What libssp's two handlers print (GCC's libssp/ssp.c; Debian 12's
 # mingw-w64 10 has no handlers of its own).
 STACK_SMASHING = b'*** stack smashing detected ***'
 BUFFER_OVERFLOW = b'*** buffer overflow detected ***'
-# libssp's __stack_chk_fail_local only calls __stack_chk_fail: a caller that
-# small is a thunk, not a protected function.
-THUNK_SIZE = 16
 
 
 class PE:
@@ -231,19 +517,6 @@ class PE:
         self.image_base = int(re.search(r'^ImageBase\s+([0-9a-f]+)', private, re.M).group(1), 16)
         self.characteristics = int(
             re.search(r'^DllCharacteristics\s+([0-9a-f]+)', private, re.M).group(1), 16)
-        self.imports = {}
-        dll = None
-        for line in private.splitlines():
-            match = re.match(r'\tDLL Name: (\S+)$', line)
-            if match:
-                dll = match.group(1).lower()
-                self.imports.setdefault(dll, set())
-            elif not line.startswith('\t'):
-                dll = None
-            elif dll:
-                match = re.match(r'\t[0-9a-f]+\t\s*\d+\s+(\S+)\s*$', line)
-                if match:
-                    self.imports[dll].add(match.group(1))
         # name -> (vma, size, file offset, flags)
         self.sections = {}
         lines = run(MINGW_OBJDUMP, '-h', path).splitlines()
@@ -255,20 +528,64 @@ class PE:
                 flags = lines[i + 1] if i + 1 < len(lines) else ''
                 self.sections[name] = (int(vma, 16), int(size, 16), int(offset, 16), flags)
         self.code = [s for s in self.sections.values() if 'CODE' in s[3]]
-        self.functions = self._function_table()
+        self.unwind = self._function_table()
+        self.functions = sorted((f.begin, f.end) for f in self.unwind)
+        self.handlers = None
+
+    def offset(self, address, size):
+        """The file offset of SIZE bytes at ADDRESS, or None."""
+        for vma, length, offset, _ in self.sections.values():
+            if vma <= address and address + size <= vma + length:
+                return offset + address - vma
+        return None
 
     def _function_table(self):
-        """[(begin, end)] of every function with unwind data (.pdata): on
-        x86-64 every function that calls another has it."""
+        """A Function for every entry of the unwind data (.pdata): on x86-64
+        every function has one. Its frame pointer is the register its
+        unwind information names (UNWIND_INFO's fourth byte)."""
         if '.pdata' not in self.sections:
             return []
         _, size, offset, _ = self.sections['.pdata']
         table = []
         for i in range(offset, offset + size - 11, 12):
-            begin, end, _ = struct.unpack_from('<III', self.data, i)
+            begin, end, unwind = struct.unpack_from('<III', self.data, i)
             if begin:
-                table.append((self.image_base + begin, self.image_base + end))
-        return sorted(table)
+                info = self.offset(self.image_base + unwind, 4)
+                frame = info is not None and self.data[info + 3] & 0x0f == 5
+                table.append(Function(self.image_base + begin, self.image_base + end, frame))
+        return table
+
+    def import_name(self, slot):
+        """The name of the C function imported through the import address
+        table entry SLOT, or None: on disk the entry holds the address of
+        the function's hint and name."""
+        vma, size, offset, _ = self.sections.get('.idata', (0, 0, 0, ''))
+        if not vma <= slot <= vma + size - 8:
+            return None
+        value = struct.unpack_from('<Q', self.data, offset + slot - vma)[0]
+        name = self.offset(self.image_base + value, 3) if value and not value >> 63 else None
+        return self.data[name + 2:self.data.index(b'\0', name + 2)].decode() if name else None
+
+    def callee(self, instruction):
+        """What a call reaches: '__stack_chk_fail'; 'libssp_chk' for
+        __chk_fail or a function that calls it (__memcpy_chk and the like);
+        a C function by its import (its thunk's jmp *slot, or call *slot);
+        or None."""
+        if self.handlers is None:
+            chk_fail = self.handler(BUFFER_OVERFLOW)
+            self.handlers = (self.handler(STACK_SMASHING),
+                             self.calling(chk_fail) | {chk_fail} if chk_fail else set())
+        stack_chk_fail, checked = self.handlers
+        target, slot = instruction.target, instruction.slot
+        if target is not None:
+            if target == stack_chk_fail:
+                return '__stack_chk_fail'
+            if target in checked:
+                return 'libssp_chk'
+            at = self.offset(target, 6)
+            if at is not None and self.data[at:at + 2] == b'\xff\x25':
+                slot = target + 6 + struct.unpack_from('<i', self.data, at + 2)[0]
+        return self.import_name(slot) if slot is not None else None
 
     def function_at(self, address):
         i = bisect.bisect_right(self.functions, (address, float('inf'))) - 1
@@ -320,21 +637,13 @@ class PE:
                 return function[0]
         return None
 
-    def protected_callers(self, handler):
-        """The functions that call HANDLER, libssp's own thunks left out."""
-        functions = set()
-        for address in self.callers(handler):
-            function = self.function_at(address) or (address, address + THUNK_SIZE + 1)
-            if function[1] - function[0] > THUNK_SIZE:
-                functions.add(function)
-        return functions
+    def calling(self, handler):
+        """The entries of the functions that call HANDLER; a call in no
+        function counts for nothing."""
+        return {self.function_at(a)[0] for a in self.callers(handler) if self.function_at(a)}
 
 
-def functions_call(count):
-    return {0: 'no function calls', 1: '1 function calls'}.get(count, '%d functions call' % count)
-
-
-def check_pe(binary, report):
+def check_pe(binary, report, linkmap):
     pe = PE(binary)
     dynamic_base = pe.characteristics & 0x40
     reloc = pe.sections.get('.reloc', (0, 0, 0, ''))[1] > 0
@@ -355,33 +664,31 @@ def check_pe(binary, report):
     report(binary, 'NX_COMPAT', bool(pe.characteristics & 0x100),
            'marked NX_COMPAT' if pe.characteristics & 0x100 else 'not marked NX_COMPAT')
 
-    stack_chk_fail = pe.handler(STACK_SMASHING)
-    if stack_chk_fail is None:
-        report(binary, 'CANARY', False, "libssp's __stack_chk_fail is not linked")
+    if linkmap is None:
+        for prop in ('CANARY', 'FORTIFY'):
+            report(binary, prop, False, 'no link map (--map): the own code is not known')
     else:
-        callers = pe.protected_callers(stack_chk_fail)
-        report(binary, 'CANARY', bool(callers),
-               '%s __stack_chk_fail at %#x' % (functions_call(len(callers)), stack_chk_fail))
-
-    chk_fail = pe.handler(BUFFER_OVERFLOW)
-    callers = pe.protected_callers(chk_fail) if chk_fail is not None else set()
-    unchecked = sorted(set().union(*pe.imports.values()) & MINGW_CHECKED)
-    if callers:
-        report(binary, 'FORTIFY', True,
-               '%s __chk_fail at %#x' % (functions_call(len(callers)), chk_fail))
-    elif unchecked:
-        report(binary, 'FORTIFY', False, 'imports %s, and nothing calls __chk_fail'
-               % ' '.join(unchecked))
-    else:
-        report(binary, 'FORTIFY', True, 'calls no C library function that has a checked variant')
+        code = {name: (vma, vma + size) for name, (vma, size, _, flags) in pe.sections.items()
+                if 'CODE' in flags}
+        own = own_functions(binary, linkmap, pe.unwind, code)
+        disassemble(MINGW_OBJDUMP, binary, own, pe.unwind)
+        check_own_code(binary, report, own, pe.callee, ('rcx', 'rdx', 'r8', 'r9'))
 
 
 def main():
-    if len(sys.argv) < 2:
-        sys.exit('usage: security-check.py BINARY...')
+    arguments = sys.argv[1:]
+    linkmap = None
+    if arguments[:1] == ['--map'] and len(arguments) > 1:
+        try:
+            linkmap = LinkMap(arguments[1])
+        except OSError as error:
+            print('FAIL %s: cannot read the link map: %s' % (arguments[1], error))
+            sys.exit(2)
+        arguments = arguments[2:]
+    if not arguments or arguments[0].startswith('--'):
+        sys.exit('usage: security-check.py [--map LINKMAP] BINARY...')
     report = Report()
-    checked_functions = None
-    for binary in sys.argv[1:]:
+    for binary in arguments:
         try:
             with open(binary, 'rb') as f:
                 magic = f.read(4)
@@ -390,16 +697,15 @@ def main():
             sys.exit(2)
         try:
             if magic == b'\x7fELF':
-                if checked_functions is None:
-                    checked_functions = libc_checked_functions()
-                check_elf(binary, report, checked_functions)
+                check_elf(binary, report, linkmap)
             elif magic[:2] == b'MZ':
-                check_pe(binary, report)
+                check_pe(binary, report, linkmap)
             else:
                 print('FAIL %s: neither ELF nor PE' % binary)
                 sys.exit(2)
         except (OSError, subprocess.CalledProcessError, AttributeError) as error:
-            # A tool missing or failing, or output not as expected.
+            # A tool missing or failing, output not as expected, or a map
+            # of another link.
             print('FAIL %s: cannot read it: %s' % (binary, error))
             sys.exit(2)
     sys.exit(1 if report.failed else 0)

@@ -8,11 +8,14 @@
 # executable is hardened (security-check.py), the Qt libraries are declared,
 # and the extracted executable shows its window and exits cleanly when it is
 # closed.
-# Usage: check-deb.sh BUILD_DIR CLOSEWINDOW_LIBRARY QT_MAJOR
+# Usage: check-deb.sh BUILD_DIR CLOSEWINDOW_LIBRARY QT_MAJOR LINK_MAP
+# (LINK_MAP: the map the link of the packaged executable wrote, by which the
+# security check finds the tool's own code.)
 set -euo pipefail
 build=$1
 closer=$2
 qt=$3
+linkmap=$4
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -63,7 +66,7 @@ done
 dpkg-deb -x "$deb" "$work/root"
 
 # The executable as it ships: stripped, and hardened.
-python3 "$(dirname "$0")/../binaries/security-check.py" "$work/root/usr/bin/orvendel" \
+python3 "$(dirname "$0")/../binaries/security-check.py" --map "$linkmap" "$work/root/usr/bin/orvendel" \
     || fail "the packaged executable is not hardened"
 
 # Each Qt library the executable links is declared by its package's name.
