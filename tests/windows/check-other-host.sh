@@ -5,7 +5,7 @@
 # tells a host what it lacks for that:
 #  - build-release --check-host refuses a user who lacks the tools or the
 #    subordinate ids for a Debian 12 root, naming each with the command an
-#    administrator runs;
+#    administrator runs, and a plain chroot, whose / is not a mount point;
 #  - from a fresh Debian 13 root, build-release goes through a Debian 12
 #    root of its own, takes the static Qt from the cache, and gives the
 #    release's exe and zip byte for byte.
@@ -47,11 +47,11 @@ check_host_refuses nobody "$work/path" \
     "newuidmap and newgidmap: apt-get install uidmap" \
     "subordinate user and group ids for nobody: usermod --add-subuids"
 
-# From Debian 13, as root.
+# From Debian 13, as root, in the source tree.
 mkdir "$work/build"
+cd "$source_dir"
 status=0
-scripts="$source_dir/scripts"
-"$scripts/debian-root" 13 --include mmdebstrap --include debian-archive-keyring \
+scripts/debian-root 13 --include mmdebstrap --include debian-archive-keyring --include mount \
         --bind "$source_dir" --bind "$work/build" -- \
         bash -c 'packaging/windows/build-release --check-host && packaging/windows/build-release "$1"' \
         check "$work/build" >"$work/build.log" 2>&1 || status=$?
@@ -63,4 +63,14 @@ for file in orvendel.exe "orvendel-$version-windows-x64.zip"; do
     cmp -s "$work/build/release/$file" "$release/$file" \
         || fail "$file built from Debian 13 differs from the release's"
 done
-echo "PASS: from Debian 13 through a Debian 12 root, the release's exe and zip; --check-host names what a user lacks"
+# A plain chroot: the Debian 13 root's own folder, entered without a mount
+# of its own.
+complete=$(ls "$(source packaging/windows/libexec/build-inputs && echo "$orvendel_cache")"/debian-13-*/.complete | head -n1)
+base=$(dirname "$complete")
+output=$(unshare --mount --propagation private bash -c '
+    mount --bind "$1" "$2/mnt" && mount -t proc proc "$2/proc" &&
+    chroot "$2" /usr/bin/env -i PATH=/usr/sbin:/usr/bin bash -c "cd /mnt && packaging/windows/build-release --check-host"' \
+    check "$source_dir" "$base" 2>&1) && fail "--check-host passed in a plain chroot: $output"
+grep -q 'this is a plain chroot' <<<"$output" || fail "--check-host did not name the plain chroot: $output"
+
+echo "PASS: from Debian 13 through a Debian 12 root, the release's exe and zip; --check-host names what a user lacks, and a plain chroot"
