@@ -25,7 +25,12 @@ Usage: check-docs.py SOURCE_DIR
             least the environment assignments the page gives; reserved
             words before a command (if, then, do, ...) and redirections
             count on neither side;
-  markers   no TODO(lead) is left.
+  markers   no TODO(lead) is left;
+  tests     every test that a CMakeLists.txt adds (add_test(NAME ...)) is
+            named, in code ticks, in docs/testing.md, where the page is
+            there; a name made with a variable, windows7-imports-${exe},
+            is found as `windows7-imports-*` or any name it can take, and
+            one that is nothing but a variable is left out.
 
 A block that a script writes lies between <!-- BEGIN written by PATH -->
 and <!-- END written by PATH -->, or between <!-- PATH: SECTION begin -->
@@ -105,22 +110,28 @@ class Failure:
         return '%s:%d: %s: %s' % (self.page, self.line, self.kind, self.message)
 
 
-def markdown_pages(root):
-    """The Markdown files a clone holds (tracked or new, not ignored), or every
-    one in an unpacked source archive; the paths relative to root."""
+def tree_files(root, wanted):
+    """The files a clone holds (tracked or new, not ignored), or every one in
+    an unpacked source archive, whose names WANTED accepts; the paths
+    relative to root, without those under third_party/."""
     git = subprocess.run(['git', '-C', root, 'rev-parse', '--show-toplevel'],
                          capture_output=True, text=True)
     if git.returncode == 0 and os.path.realpath(git.stdout.strip()) == os.path.realpath(root):
         listed = subprocess.run(['git', '-C', root, '-c', 'core.quotePath=false', 'ls-files', '-z',
                                  '--cached', '--others', '--exclude-standard'],
                                 check=True, capture_output=True, text=True).stdout.split('\0')
-        paths = [p for p in listed if p.endswith('.md') and os.path.isfile(os.path.join(root, p))]
+        paths = [p for p in listed if wanted(os.path.basename(p)) and os.path.isfile(os.path.join(root, p))]
     else:
         paths = []
         for folder, subfolders, files in os.walk(root):
             subfolders[:] = [s for s in subfolders if s != '.git' and not s.startswith('build')]
-            paths += [os.path.relpath(os.path.join(folder, f), root) for f in files if f.endswith('.md')]
+            paths += [os.path.relpath(os.path.join(folder, f), root) for f in files if wanted(f)]
     return sorted(p for p in paths if not p.startswith('third_party/'))
+
+
+def markdown_pages(root):
+    """The Markdown files of the tree; the paths relative to root."""
+    return tree_files(root, lambda name: name.endswith('.md'))
 
 
 def inline_text(text):
@@ -590,6 +601,29 @@ def check_markers(page):
             for number, line in enumerate(page.lines, 1) if LEAD_MARKER in line]
 
 
+TESTS_PAGE = 'docs/testing.md'
+ADD_TEST = re.compile(r'\badd_test\(\s*NAME\s+([^\s)]+)')
+
+
+def check_tests_named(root, pages):
+    """Every test a CMakeLists.txt adds is named in docs/testing.md."""
+    if TESTS_PAGE not in pages:
+        return []
+    text = '\n'.join(pages[TESTS_PAGE].lines)
+    failures = []
+    for cmake in tree_files(root, lambda name: name == 'CMakeLists.txt'):
+        code = script_code(os.path.join(root, cmake))[0]
+        for name in ADD_TEST.findall(code):
+            pieces = re.split(r'\$\{[^}]*\}', name)
+            if not ''.join(pieces):
+                continue  # a name that is all variable: the page names what it becomes
+            pattern = r'`' + r'[\w*.-]*'.join(re.escape(piece) for piece in pieces) + r'`'
+            if not re.search(pattern, text):
+                failures.append(Failure(TESTS_PAGE, 1, 'tests',
+                                        'the test %s, which %s adds, is not named in it' % (name, cmake)))
+    return failures
+
+
 def check(root):
     paths = markdown_pages(root)
     pages = {path: Page(root, path) for path in paths}
@@ -600,6 +634,7 @@ def check(root):
         failures += check_figures(root, page)
         failures += check_commands(root, page)
         failures += check_markers(page)
+    failures += check_tests_named(root, pages)
     return paths, failures
 
 
@@ -611,7 +646,7 @@ def main():
         print(failure)
     if failures:
         sys.exit('FAIL: %d problems in the Markdown pages' % len(failures))
-    print('PASS: %d Markdown pages: links, figures, commands and markers' % len(paths))
+    print('PASS: %d Markdown pages: links, figures, commands, markers and the tests named' % len(paths))
 
 
 if __name__ == '__main__':

@@ -170,7 +170,8 @@ CASES = [
         'relink.sh': 'cmake --build build-relink\n'}),
      [('README.md', 4, 'commands')]),
     ('a block tested by a script that runs a longer command: cd build is not cd build/windows', dict(RUNNER, **{
-        'docs/testing.md': '# T\n\n<!-- tested by relink.sh -->\n' + FENCE + 'sh\ncd build\nctest\n' + FENCE + '\n',
+        'docs/testing.md': '# T\n\n<!-- tested by relink.sh -->\n' + FENCE + 'sh\ncd build\nctest\n' + FENCE + '\n'
+                           '\n`relink` and `relink-py` run it.\n',
         'relink.sh': '(cd build/windows && ctest)\n'}),
      [('docs/testing.md', 4, 'commands')]),
     ('a block tested by a script that runs the command with other arguments', dict(RUNNER, **{
@@ -231,6 +232,22 @@ CASES = [
         'README.md': '# A\n\n<!-- untested: needs Windows -->\n' + FENCE + 'sh\ncertutil\n' + FENCE + '\n'
                      + FENCE + 'sh\n./run\n' + FENCE + '\n'},
      [('README.md', 7, 'commands')]),
+
+    ('a test that the testing page does not name, beside one in a comment and ones made with variables', {
+        'tests/CMakeLists.txt': 'add_test(NAME named COMMAND a.sh)\nadd_test(NAME unnamed COMMAND b.sh)\n'
+                                '# add_test(NAME in-a-comment COMMAND c.sh)\n',
+        'tests/windows/CMakeLists.txt': 'foreach(mode a b)\n    add_test(NAME win-${mode}\n        COMMAND w.sh)\n'
+                                        'endforeach()\nadd_test(NAME ${fixtureTest} COMMAND v.sh)\n',
+        'docs/testing.md': '# T\n\n- `named`: it runs.\n- `win-*`: they run.\n'},
+     [('docs/testing.md', 1, 'tests')]),
+    ('a test made with a variable that the testing page names by one of its names', {
+        'tests/windows/CMakeLists.txt': 'add_test(NAME win-${mode}-check COMMAND w.sh)\n',
+        'docs/testing.md': '# T\n\n- `win-native-check`: it runs.\n'},
+     []),
+    ('a test made with a variable that the testing page names only in part', {
+        'tests/windows/CMakeLists.txt': 'add_test(NAME win-${mode}-check COMMAND w.sh)\n',
+        'docs/testing.md': '# T\n\n- `win-native`: it runs.\n'},
+     [('docs/testing.md', 1, 'tests')]),
 
     ('a marker left for the lead', {
         'README.md': '# A\n\nThe exe is TODO' + '(lead): its size.\n'},

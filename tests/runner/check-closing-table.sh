@@ -6,7 +6,8 @@
 # steps skipped because of it, close with "N passed, N failed" and exit with
 # 1: when the packages cannot be installed, when the static Qt for Windows
 # cannot be built, and when ./test is stopped by a signal inside a step.
-# When every step passes, the table says so and ./test exits with 0.
+# When one suite fails, the suites after it still run. When every step
+# passes, the table says so and ./test exits with 0.
 # Usage: check-closing-table.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$1
@@ -88,6 +89,19 @@ expect "stopped in a step" "$status" 1 "$output" \
     "Installing packages passed TIME" \
     "Qt 5 suite (build/) failed TIME (./test stopped in it, by SIGTERM)" \
     "1 passed, 1 failed"
+# One suite fails (its configure, here the Qt 6 one): the suites after it
+# still run, and the table gives each its own result.
+tree one-suite 'exit 0' 'exit 0' 'case "$*" in *build-qt6*) exit 1 ;; esac'
+# (The stand-in cmake makes no build folder; ./test enters this one.)
+mkdir -p "$work/one-suite/build-asan"
+status=0
+output=$(PATH=$work/one-suite/bin:$PATH "$work/one-suite/test" 2>&1) || status=$?
+expect "one suite failed" "$status" 1 "$output" \
+    "Installing packages passed TIME" \
+    "Qt 5 suite (build/) passed TIME" \
+    "Qt 6 suite (build-qt6/) failed TIME" \
+    "Sanitizer suite (build-asan/) passed TIME" \
+    "3 passed, 1 failed"
 # Every step passes.
 tree passing 'exit 0' 'exit 0' 'exit 0'
 status=0
