@@ -37,6 +37,16 @@ def blocks(markdown):
     return found
 
 
+def member_name(info):
+    """A zip member's name as a Chinese Windows shows it: without the UTF-8
+    flag the name is stored in GBK, as Windows' own zip folders read it.
+    (orig_filename is the stored name as CP437 in every Python; newer
+    ones put the UTF-8 name stored beside it into filename.)"""
+    if info.flag_bits & 0x800:
+        return info.filename
+    return info.orig_filename.encode('cp437').decode('gbk')
+
+
 def release_files(release_dir):
     """{name: bytes} of the release folder's files and of the zip's members."""
     files = {}
@@ -49,11 +59,7 @@ def release_files(release_dir):
         if name.endswith('.zip'):
             with zipfile.ZipFile(path) as archive:
                 for info in archive.infolist():
-                    # Without the UTF-8 flag the name is stored in GBK, as
-                    # Windows' own zip folders on a Chinese Windows read it.
-                    member = info.filename if info.flag_bits & 0x800 \
-                        else info.filename.encode('cp437').decode('gbk')
-                    files.setdefault(member, archive.read(info))
+                    files.setdefault(member_name(info), archive.read(info))
     return files
 
 

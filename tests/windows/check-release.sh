@@ -60,8 +60,9 @@ cmp -s "$work/orvendel.exe" "$built" || fail "the zip's exe is not the one built
 python3 - "$zip" <<'EOF' || fail "the zip's names are not as Windows and unzip read them"
 import struct, sys, zipfile
 archive = zipfile.ZipFile(sys.argv[1])
-# Without the UTF-8 flag, Python reads the stored bytes as code page 437.
-raw = {info.filename.encode('cp437'): info for info in archive.infolist()}
+# Without the UTF-8 flag, Python reads the stored bytes as code page 437
+# (into orig_filename; newer ones put the UTF-8 name beside it in filename).
+raw = {info.orig_filename.encode('cp437'): info for info in archive.infolist()}
 info = raw['说明.txt'.encode('gbk')]
 assert not info.flag_bits & 0x800, 'the UTF-8 flag is set'
 tag, size = struct.unpack('<HH', info.extra[:4])
