@@ -104,7 +104,8 @@ def check(record, directory):
         recorded[name] = digest
     ok = True
     for name, digest in sorted(recorded.items()):
-        built = sha256(os.path.join(directory, name))
+        path = os.path.join(directory, name)
+        built = sha256(path) if os.path.isfile(path) else 'missing'
         same = built == digest
         ok = ok and same
         print('%s: %s (%s, the record says %s)' % (name, 'matches the record' if same else 'DIFFERS',
