@@ -19,7 +19,7 @@ SCRIPT = os.path.join(LIBEXEC, 'buildinfo.py')
 sys.path.insert(0, LIBEXEC)
 import buildinfo  # noqa: E402
 
-FILES = {'orvendel.exe': b'MZ the exe', 'orvendel-1.0.0-windows-x64.zip': b'PK the zip'}
+FILES = {'orvendel.exe': b'MZ the exe', 'orvendel-9.9.9-windows-x64.zip': b'PK the zip'}
 INPUTS = [('zlib1g', '1:1.2.13.dfsg-1'), ('cmake', '3.25.1-1')]
 
 
@@ -37,8 +37,8 @@ class RecordTest(unittest.TestCase):
         for name, data in FILES.items():
             with open(os.path.join(self.release, name), 'wb') as f:
                 f.write(data)
-        self.record = os.path.join(self.folder.name, 'orvendel-1.0.0.buildinfo')
-        buildinfo.write(self.record, '1.0.0', 'abc123', 1797480000, '-static', [], INPUTS,
+        self.record = os.path.join(self.folder.name, 'orvendel-9.9.9.buildinfo')
+        buildinfo.write(self.record, '9.9.9', 'abc123', 1797480000, '-static', [], INPUTS,
                         [os.path.join(self.release, name) for name in sorted(FILES)])
 
     def test_check(self):
