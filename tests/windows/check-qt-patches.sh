@@ -28,8 +28,8 @@ patched=$("$source_dir/packaging/windows/build-qt" --patched-source "$work/patch
 # A context line that Debian's source does not have.
 copy_tree "$work/broken"
 broken=$(ls "$work"/broken/packaging/windows/qt-patches/0003-*.patch)
-sed -i '/^ *result.reserve(filters.size());$/s/result/rezult/' "$broken"
-grep -q rezult "$broken" || fail "the fixture did not change patch 0003's context"
+sed -i '/^ *\*totalStringLength = 0;$/s/total/totle/' "$broken"
+grep -q totleStringLength "$broken" || fail "the fixture did not change patch 0003's context"
 if "$work/broken/packaging/windows/build-qt" --patched-source "$work/broken-source" >/dev/null 2>"$work/broken.log"; then
     fail "a patch whose context does not match was applied"
 fi
