@@ -5,7 +5,9 @@
 # where what it runs is a stand-in, must name the step that failed and the
 # steps skipped because of it, close with "N passed, N failed" and exit with
 # 1: when the packages cannot be installed, when the static Qt for Windows
-# cannot be built, and when ./test is stopped by a signal inside a step.
+# cannot be built, when ./test is stopped by a signal inside a step, and
+# when a step beside the others dies without its result (an earlier run's
+# result does not stand in for it).
 # When one suite fails, the suites after it still run. When every step
 # passes, the table says so and ./test exits with 0.
 # Usage: check-closing-table.sh SOURCE_DIR
@@ -101,6 +103,21 @@ expect "one suite failed" "$status" 1 "$output" \
     "Qt 5 suite (build/) passed TIME" \
     "Qt 6 suite (build-qt6/) failed TIME" \
     "Sanitizer suite (build-asan/) passed TIME" \
+    "3 passed, 1 failed"
+# The fresh Debian root's step dies (its subshell killed) before it writes
+# its result, where an earlier run left one that says it passed: the step
+# failed, and ./test with it.
+tree no-result 'exit 0' 'exit 0' 'exit 0'
+stand_in "$work/no-result/scripts/test-in-debian" 'kill -9 $PPID'
+echo "0 1" >"$work/no-result/build/debian-13.log.result"
+status=0
+output=$(PATH=$work/no-result/bin:$PATH "$work/no-result/test" --windows-only --debian 13 2>&1) \
+    || status=$?
+expect "background step without a result" "$status" 1 "$output" \
+    "Installing packages passed TIME" \
+    "Static Qt for Windows (cached) passed TIME" \
+    "Windows suite (build/windows/) passed TIME" \
+    "Debian 13, fresh root failed (ended without a result; its output in build/debian-13.log)" \
     "3 passed, 1 failed"
 # Every step passes.
 tree passing 'exit 0' 'exit 0' 'exit 0'
