@@ -11,13 +11,15 @@ Usage:
       reads this machine's "NAME VERSION" lines on standard input and says
       which differ from the record; only warns (exit 0)
   buildinfo.py check RECORD DIR
-      compares the exe and the zip in DIR with the record's checksums;
-      exit 1 if they differ
+      compares the exe and the zips in DIR with the record's checksums;
+      exit 1 if they differ, or if the record lists no checksum for the
+      exe (orvendel.exe) or for any zip (orvendel-*-windows-*.zip)
   buildinfo.py field RECORD NAME
       prints one field of the record
 
 make-release-zip writes the record with write().
 """
+import fnmatch
 import hashlib
 import os
 import sys
@@ -97,12 +99,29 @@ def compare_inputs(record, current_lines):
         print('build-release: every input matches %s' % os.path.basename(record), file=sys.stderr)
 
 
+# What a record must list: the exe, and at least one zip (every zip it
+# lists is checked).
+EXE = 'orvendel.exe'
+ZIPS = 'orvendel-*-windows-*.zip'
+
+
 def check(record, directory):
     recorded = {}
-    for line in read(record).get('Checksums-Sha256', []):
-        digest, _, name = line.split(' ', 2)
-        recorded[name] = digest
     ok = True
+    for line in read(record).get('Checksums-Sha256', []):
+        parts = line.split(' ', 2)
+        if len(parts) != 3:
+            print('unreadable checksum line in the record: %s' % line)
+            ok = False
+            continue
+        digest, _, name = parts
+        recorded[name] = digest
+    if EXE not in recorded:
+        print('%s: NOT IN THE RECORD (it lists no checksum for the exe)' % EXE)
+        ok = False
+    if not fnmatch.filter(recorded, ZIPS):
+        print('%s: NOT IN THE RECORD (it lists no checksum for a zip)' % ZIPS)
+        ok = False
     for name, digest in sorted(recorded.items()):
         path = os.path.join(directory, name)
         built = sha256(path) if os.path.isfile(path) else 'missing'
