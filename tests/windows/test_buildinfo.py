@@ -2,9 +2,10 @@
 # SPDX-FileCopyrightText: 2026 The Orvendel developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The build-info record as build-release reads it back: `buildinfo.py
-check` passes a folder whose exe and zip match the record and fails one
-where either differs or is missing; `buildinfo.py inputs` names every
-package that differs from the record, and only warns.
+check` passes a folder whose exe and zips match the record and fails one
+where any differs or is missing, or whose record lists no checksum for the
+exe or for a zip; `buildinfo.py inputs` names every package that differs
+from the record, and only warns.
 
 Usage: test_buildinfo.py SOURCE_DIR"""
 import os
@@ -61,6 +62,45 @@ class RecordTest(unittest.TestCase):
                     self.assertNotIn('Traceback', result.stderr)
                     with open(path, 'wb') as f:
                         f.write(FILES[name])
+
+    def write_record(self, names):
+        """A record listing the checksums of names (in self.release) only."""
+        record = os.path.join(self.folder.name, 'listing.buildinfo')
+        buildinfo.write(record, '9.9.9', 'abc123', 1797480000, '-static', [], INPUTS,
+                        [os.path.join(self.release, name) for name in names])
+        return record
+
+    def test_record_without_checksums(self):
+        # What the record lists | what check must say it lacks.
+        exe, zip_ = 'orvendel.exe', 'orvendel-9.9.9-windows-x64.zip'
+        cases = [
+            ([], ['orvendel.exe', 'orvendel-*-windows-*.zip']),
+            ([zip_], ['orvendel.exe']),
+            ([exe], ['orvendel-*-windows-*.zip']),
+        ]
+        for listed, lacking in cases:
+            with self.subTest(listed=listed):
+                result = run('check', self.write_record(listed), self.release)
+                self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                self.assertNotIn('Traceback', result.stderr)
+                for name in ['orvendel.exe', 'orvendel-*-windows-*.zip']:
+                    said = '%s: NOT IN THE RECORD' % name in result.stdout
+                    self.assertEqual(said, name in lacking, result.stdout)
+                self.assertEqual(result.stdout.count('matches the record'), len(listed), result.stdout)
+
+    def test_more_than_one_zip(self):
+        other = 'orvendel-9.9.9-windows-arm64.zip'
+        with open(os.path.join(self.release, other), 'wb') as f:
+            f.write(b'PK another zip')
+        record = self.write_record(sorted(FILES) + [other])
+        result = run('check', record, self.release)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(result.stdout.count('matches the record'), len(FILES) + 1, result.stdout)
+        with open(os.path.join(self.release, other), 'ab') as f:
+            f.write(b'!')
+        result = run('check', record, self.release)
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertIn(other + ': DIFFERS', result.stdout)
 
     def test_inputs(self):
         same = run('inputs', self.record, stdin='zlib1g 1:1.2.13.dfsg-1\ncmake 3.25.1-1\n')
