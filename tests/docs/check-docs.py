@@ -17,14 +17,16 @@ Usage: check-docs.py SOURCE_DIR
   commands  every fenced shell block (sh, bash, console, bat, cmd,
             powershell, or no language at all) is marked, on the line
             before it, either <!-- tested by PATH --> or
-            <!-- untested: why -->. PATH is a script that ./test, .ci/run or
-            a tests/ CMakeLists.txt names in its code, and either it names
-            the page in its code, not in a comment (it reads the block from
-            the page), or it runs every command of the block: the same
-            words as one of its own commands (see shell_line), with at
-            least the environment assignments the page gives; reserved
-            words before a command (if, then, do, ...) and redirections
-            count on neither side;
+            <!-- untested: why -->. PATH, relative to the source tree, is
+            a script that ./test, .ci/run or a tests/ CMakeLists.txt names
+            in its code by that whole path (see named_paths: the same base
+            name in another folder is another script), and either it opens
+            the page (see reads_page: the page's whole path in its code,
+            not in a comment nor in a message it only prints), or it runs
+            every command of the block: the same words as one of its own
+            commands (see shell_line), with at least the environment
+            assignments the page gives; reserved words before a command
+            (if, then, do, ...) and redirections count on neither side;
   markers   no TODO(lead) is left;
   tests     every test that a CMakeLists.txt adds (add_test(NAME ...)) is
             named, in code ticks, in docs/testing.md, where the page is
@@ -37,6 +39,7 @@ and <!-- END written by PATH -->, or between <!-- PATH: SECTION begin -->
 and <!-- PATH: SECTION end -->; PATH must exist and name the page.
 Pages under third_party/ are others' and are left as they come.
 """
+import ast
 import datetime
 import io
 import os
@@ -539,6 +542,146 @@ def script_code(path):
     return '\n'.join(code), [c for c in commands if c[1]]
 
 
+# What may stand before a whole path: the start of a word or string, a
+# folder held in a variable or a command's output ($dir/, ${dir}/,
+# $(dirname "$0")/, {root}/ in a Python format) or a string's leading /
+# (ROOT + '/docs/x.md'), then any ./ and ../.
+PATH_START = re.compile(r'(?:^/?|[\s\'"=(<,:\[]|[\'"]/|\$\w+/|[})]/)(?:\.\.?/)*$')
+PATH_CHARACTER = re.compile(r'[\w.+@~/-]')
+
+
+def names_whole_path(text, path):
+    """Whether text holds path as a whole path, not as a part of another
+    (docs/x.md.bak, old-docs/x.md, other/docs/x.md)."""
+    start = text.find(path)
+    while start >= 0:
+        end = start + len(path)
+        before = text[:start] if start <= 200 else 'x' + text[start - 200:start]  # x: no start
+        if PATH_START.search(before) and not (
+                end < len(text) and PATH_CHARACTER.match(text[end])):
+            return True
+        start = text.find(path, start + 1)
+    return False
+
+
+# Commands and Python calls whose words are only a message to the reader.
+SHELL_PRINTERS = {'echo', 'printf'}
+PYTHON_PRINTERS = {'print', 'exit', 'fail', 'skipTest', 'warn', 'warning', 'error', 'info',
+                   'debug', 'critical', 'write', 'SystemExit'}
+
+
+def shell_printers(text):
+    """echo, printf, and the functions of the script that print a message
+    (fail() { echo "FAIL: $*" >&2; exit 1; })."""
+    printers = set(SHELL_PRINTERS)
+    # A function's name, and the first line of its body.
+    for name, body in re.findall(r'^\s*(?:function\s+)?([\w-]+)\s*\(\)\s*\{?\s*(.*)$', text, re.M):
+        commands = shell_line(body)[1]
+        first = simple_command(commands[0])[1] if commands else ()
+        if first and first[0] in SHELL_PRINTERS:
+            printers.add(name)
+    return printers
+
+
+def python_strings_read(text):
+    """The strings of Python source that it may open: every string but
+    docstrings, lone string statements and what it only prints (the
+    arguments of print(), sys.exit(), self.fail(), a raised exception,
+    an assert's message ...); None when the source does not parse."""
+    try:
+        tree = ast.parse(text)
+    except (SyntaxError, ValueError):
+        return None
+    strings = []
+
+    def called(node):
+        function = node.func
+        return getattr(function, 'id', None) or getattr(function, 'attr', None)
+
+    def visit(node, printed):
+        if isinstance(node, ast.Expr) and isinstance(node.value, ast.Constant):
+            return  # a docstring, or a string that does nothing
+        if isinstance(node, ast.Call):
+            printed = called(node) in PYTHON_PRINTERS
+        elif isinstance(node, ast.Raise):
+            if isinstance(node.exc, ast.Call):  # the exception's message
+                for argument in node.exc.args + [keyword.value for keyword in node.exc.keywords]:
+                    visit(argument, True)
+                return
+            printed = True
+        elif isinstance(node, ast.Assert):
+            visit(node.test, printed)
+            return
+        if isinstance(node, ast.JoinedStr):
+            if not printed:
+                strings.append(''.join(value.value if isinstance(value, ast.Constant) else '{}'
+                                       for value in node.values))
+            return
+        if isinstance(node, ast.Constant) and isinstance(node.value, str):
+            if not printed:
+                strings.append(node.value)
+            return
+        for child in ast.iter_child_nodes(node):
+            visit(child, printed)
+
+    visit(tree, False)
+    return strings
+
+
+def reads_page(path, page):
+    """Whether the script at path opens the page (a path relative to the
+    source tree): names it as a whole path in its code, not in a comment,
+    a docstring or a message that it only prints."""
+    text = read_text(path)
+    if is_python(path, text):
+        strings = python_strings_read(text)
+        if strings is None:
+            return names_whole_path(python_code(text), page)
+        return any(names_whole_path(string, page) for string in strings)
+    printers = shell_printers(text)
+    for line in text.replace('\\\n', ' ').split('\n'):
+        for command in shell_line(line)[1]:
+            command_words = simple_command(command)[1]
+            if command_words and command_words[0] in printers:
+                continue
+            if names_whole_path(command, page):
+                return True
+    return False
+
+
+# Where a CMakeLists.txt's variables lead: its own folder, or the top of
+# the source tree; any other folder (a build folder) holds no script.
+CMAKE_FOLDERS = {'CMAKE_CURRENT_SOURCE_DIR': 'here', 'CMAKE_CURRENT_LIST_DIR': 'here',
+                 'PROJECT_SOURCE_DIR': 'top', 'CMAKE_SOURCE_DIR': 'top'}
+PATH_WORD = re.compile(r'(?<![\w.+@~/${}-])((?:\$\{(\w+)\}|\$(\w+)|\$\(([^()]*)\))/)?'
+                       r'([\w.+@~-]+(?:/[\w.+@~-]+)*)')
+
+
+def named_paths(root, runner):
+    """The paths, relative to the source tree, that a runner names in its
+    code: in a CMakeLists.txt, ${CMAKE_CURRENT_SOURCE_DIR}/x is x in its
+    folder and ${PROJECT_SOURCE_DIR}/x is x at the top; in ./test and
+    .ci/run, which run from the top of the tree, a path is taken from
+    there, whatever folder variable leads it, and $(dirname "$0")/x is x
+    beside the runner."""
+    here = os.path.dirname(runner)
+    cmake = os.path.basename(runner) == 'CMakeLists.txt'
+    found = set()
+    for match in PATH_WORD.finditer(script_code(os.path.join(root, runner))[0]):
+        variable = match.group(2) or match.group(3)
+        output = match.group(4)
+        if cmake and variable:
+            folder = {'here': here, 'top': ''}.get(CMAKE_FOLDERS.get(variable))
+            if folder is None:
+                continue
+        elif output is not None and re.fullmatch(r'\s*dirname\s+"?\$0"?\s*', output):
+            folder = here
+        else:
+            folder = ''
+        found.add(os.path.normpath(os.path.join(folder, match.group(5))))
+    return found
+
+
 def runners(root):
     """The files through which ./test and CI run scripts."""
     found = ['test', '.ci/run']
@@ -573,17 +716,16 @@ def check_commands(root, page):
         if not os.path.isfile(script_path):
             failures.append(Failure(page.path, start, 'commands', '%s does not exist' % script))
             continue
-        run_by = [r for r in runners(root) if r == script or re.search(
-            r'(^|[\s/"\'])' + re.escape(os.path.basename(script)) + r'($|[\s"\')])',
-            script_code(os.path.join(root, r))[0], re.M)]
+        run_by = [r for r in runners(root)
+                  if r == script or os.path.normpath(script) in named_paths(root, r)]
         if not run_by:
             failures.append(Failure(page.path, start, 'commands',
                                     'no test runs %s (neither ./test, .ci/run nor a tests/ CMakeLists.txt '
-                                    'names it)' % script))
+                                    'names it by that path)' % script))
             continue
-        code, script_commands = script_code(script_path)
-        if page.path in code:
+        if reads_page(script_path, page.path):
             continue  # it reads the commands from this page
+        script_commands = script_code(script_path)[1]
         missing = []
         for line in commands_of(language, body):
             for command in shell_line(line)[1]:
