@@ -3,7 +3,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """check-docs.py against small source trees: each bad page must fail with
 the right check on the right line, and the good ones must pass, so that the
-docs test can neither let a fault through nor cry wolf.
+docs test can neither let a fault through nor cry wolf; and line by line,
+which scripts open a page and which scripts a runner names.
 
 Usage: test_check_docs.py   (run by CTest as docs-checker)
 """
@@ -20,9 +21,14 @@ check_docs = importlib.util.module_from_spec(module_location)
 module_location.loader.exec_module(check_docs)
 
 FENCE = '```'
-# Tests that run scripts, as tests/CMakeLists.txt does.
-RUNNER = {'tests/CMakeLists.txt': 'add_test(NAME relink COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/relink.sh)\n'
-                                  'add_test(NAME relink-py COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/relink.py)\n'}
+# Tests that run scripts at the top of the tree, as tests/CMakeLists.txt
+# runs those under tests/.
+RUNNER = {'tests/CMakeLists.txt': 'add_test(NAME relink COMMAND ${PROJECT_SOURCE_DIR}/relink.sh)\n'
+                                  'add_test(NAME relink-py COMMAND python3 ${PROJECT_SOURCE_DIR}/relink.py)\n'}
+# A page whose block check.sh, which reads no page, does not run.
+UNRUN = {'docs/windows-release.md': '# W\n\n<!-- tested by scripts/check.sh -->\n' + FENCE + 'sh\ncmake --install build\n'
+                                    + FENCE + '\n',
+         'scripts/check.sh': 'cmake --build build\n', 'tests/check.sh': 'cmake --build build\n'}
 
 # Name, the tree's files, and the failures expected as (page, line, check);
 # an empty list means the tree must pass.
@@ -213,6 +219,57 @@ CASES = [
                      'if true; then (cd build && cpack -G DEB) > /tmp/cpack.log 2>&1; fi\n'
                      'out="$(LANG=C QT_QPA_PLATFORM=offscreen ctest -L unit)"  # ctest\n'}),
      []),
+    ('a block tested by scripts that open the page by its whole path, from variables and in messages that '
+     'also open it', dict(RUNNER, **{
+        'docs/windows-release.md': '# W\n\n<!-- tested by relink.sh -->\n' + FENCE + 'sh\ncmake --install build\n'
+                                   + FENCE + '\n\n<!-- tested by relink.py -->\n' + FENCE + 'sh\nctest\n' + FENCE + '\n',
+        'relink.sh': 'fail() { echo "FAIL: $*" >&2; exit 1; }\nsource_dir=$1\n'
+                     'page=$source_dir/docs/windows-release.md\n'
+                     'echo "$(sed -n p "$(dirname "$0")/docs/windows-release.md")"\n',
+        'relink.py': 'import os\nROOT = os.getcwd()\nprint(open(f\'{ROOT}/docs/windows-release.md\').read())\n'}),
+     []),
+    ('a block tested by a script that opens another file whose name holds the page\'s', dict(RUNNER, **{
+        'docs/windows-release.md': '# W\n\n<!-- tested by relink.sh -->\n' + FENCE + 'sh\ncmake --install build\n'
+                                   + FENCE + '\n',
+        'relink.sh': 'cp docs/windows-release.md.bak /tmp/a\nsed -n p "$dir/old-docs/windows-release.md"\n'
+                     'cat other/docs/windows-release.md\n'}),
+     [('docs/windows-release.md', 4, 'commands')]),
+    ('a block tested by a script that only prints the page\'s name', dict(RUNNER, **{
+        'docs/windows-release.md': '# W\n\n<!-- tested by relink.sh -->\n' + FENCE + 'sh\ncmake --install build\n'
+                                   + FENCE + '\n',
+        'relink.sh': 'fail() {\n    echo "FAIL: $*" >&2\n    exit 1\n}\necho "see docs/windows-release.md"\n'
+                     'printf \'%s\\n\' docs/windows-release.md >&2\n'
+                     'cmake --build build || fail "docs/windows-release.md: the build failed"\n'}),
+     [('docs/windows-release.md', 4, 'commands')]),
+    ('a block tested by a Python script that only prints the page\'s name', dict(RUNNER, **{
+        'docs/windows-release.md': '# W\n\n<!-- tested by relink.py -->\n' + FENCE + 'sh\ncmake --install build\n'
+                                   + FENCE + '\n',
+        'relink.py': 'import sys\nprint(\'see docs/windows-release.md\')\n'
+                     'print(f\'{sys.argv[0]}: docs/windows-release.md\')\n'
+                     'assert len(sys.argv) > 1, \'docs/windows-release.md\'\nif not sys.argv:\n'
+                     '    sys.exit(\'docs/windows-release.md is missing\')\n'
+                     '    raise RuntimeError(\'docs/windows-release.md\')\n'}),
+     [('docs/windows-release.md', 4, 'commands')]),
+    ('a block tested by a script that a CMakeLists names by its path from its own folder', {
+        'tests/windows/CMakeLists.txt': 'add_test(NAME check COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check.sh)\n',
+        'docs/testing.md': '# T\n\n<!-- tested by tests/windows/check.sh -->\n' + FENCE + 'sh\nctest\n' + FENCE + '\n'
+                           '\n`check` runs it.\n',
+        'tests/windows/check.sh': 'ctest\n'},
+     []),
+    ('a block tested by a script that ./test and .ci/run name by its path from the top', dict(UNRUN, **{
+        'test': 'scripts/check.sh "$release"\n',
+        '.ci/run': '"$(dirname "$0")/../scripts/check.sh"\n',
+        'scripts/check.sh': 'sed -n p "$1/docs/windows-release.md"\n'}),
+     []),
+    ('a block tested by a script of which a CMakeLists names only another with its base name', dict(UNRUN, **{
+        'tests/CMakeLists.txt': 'add_test(NAME check COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check.sh)\n'
+                                'add_test(NAME built COMMAND ${CMAKE_CURRENT_BINARY_DIR}/scripts/check.sh)\n',
+        'scripts/check.sh': 'sed -n p docs/windows-release.md\n'}),
+     [('docs/windows-release.md', 4, 'commands')]),
+    ('a block tested by a script of which ./test names only others with its base name', dict(UNRUN, **{
+        'test': 'tests/check.sh\nother/scripts/check.sh\n./check.sh\n',
+        'scripts/check.sh': 'sed -n p docs/windows-release.md\n'}),
+     [('docs/windows-release.md', 4, 'commands')]),
     ('a block tested by a script that only a comment in a CMakeLists names', {
         'tests/CMakeLists.txt': '# relink.sh is run by hand\nadd_test(NAME other COMMAND other.sh)\n',
         'README.md': '# A\n\n<!-- tested by relink.sh -->\n' + FENCE + 'sh\n./run\n' + FENCE + '\n',
@@ -289,6 +346,75 @@ class CheckDocsTest(unittest.TestCase):
             with self.subTest(line):
                 found = [check_docs.simple_command(c) for c in check_docs.shell_line(line)[1]]
                 self.assertEqual([w for _, w in found if w], commands)
+
+    def test_pages_read(self):
+        """Whether a script, one line at a time, opens docs/windows-release.md."""
+        fail = 'fail() { echo "FAIL: $*" >&2; exit 1; }\n'
+        for script, text, reads in [
+            ('check.sh', 'sed -n p docs/windows-release.md\n', True),
+            ('check.sh', 'page=$source_dir/docs/windows-release.md\n', True),
+            ('check.sh', 'awk -f x "${source_dir}/docs/windows-release.md"\n', True),
+            ('check.sh', 'sed -n p "$(dirname "$0")/../../docs/windows-release.md"\n', True),
+            ('check.sh', 'while read -r l; do :; done <docs/windows-release.md\n', True),
+            ('check.sh', 'echo "$(sed -n p docs/windows-release.md)"\n', True),
+            ('check.sh', 'sed -n p docs/windows-release.md.bak\n', False),
+            ('check.sh', 'sed -n p old-docs/windows-release.md\n', False),
+            ('check.sh', 'sed -n p "$d/other/docs/windows-release.md"\n', False),
+            ('check.sh', 'echo "see docs/windows-release.md"\n', False),
+            ('check.sh', 'if true; then printf \'%s\\n\' docs/windows-release.md; fi\n', False),
+            ('check.sh', fail + 'true || fail "docs/windows-release.md has no block"\n', False),
+            ('check.sh', 'die()\n{\n    printf \'%s\\n\' "$*"\n}\ndie docs/windows-release.md\n', False),
+            ('check.sh', '# reads docs/windows-release.md\n', False),
+            ('check.py', 'open(os.path.join(ROOT, \'docs/windows-release.md\'))\n', True),
+            ('check.py', 'PAGE = ROOT + \'/docs/windows-release.md\'\n', True),
+            ('check.py', 'print(open(f\'{ROOT}/docs/windows-release.md\').read())\n', True),
+            ('check.py', 'open(\'docs/windows-release.md.bak\')\n', False),
+            ('check.py', 'print(\'see docs/windows-release.md\')\n', False),
+            ('check.py', 'print(\'see %s\' % \'docs/windows-release.md\')\n', False),
+            ('check.py', 'sys.exit(f\'{ROOT}/docs/windows-release.md: no block\')\n', False),
+            ('check.py', 'raise ValueError(\'docs/windows-release.md\')\n', False),
+            ('check.py', 'assert PAGE, \'docs/windows-release.md\'\n', False),
+            ('check.py', '"""Reads docs/windows-release.md."""\n', False),
+        ]:
+            with self.subTest(text=text):
+                folder = tempfile.mkdtemp()
+                try:
+                    path = os.path.join(folder, script)
+                    with open(path, 'w', encoding='utf-8') as f:
+                        f.write(text)
+                    self.assertEqual(check_docs.reads_page(path, 'docs/windows-release.md'), reads)
+                finally:
+                    shutil.rmtree(folder)
+
+    def test_named_paths(self):
+        """The scripts, by their paths in the source tree, that a runner names."""
+        for runner, text, named, not_named in [
+            ('tests/windows/CMakeLists.txt', 'add_test(NAME a COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check.sh)',
+             'tests/windows/check.sh', 'check.sh'),
+            ('tests/windows/CMakeLists.txt', 'add_test(NAME a COMMAND ${PROJECT_SOURCE_DIR}/scripts/check.sh)',
+             'scripts/check.sh', 'tests/windows/scripts/check.sh'),
+            ('tests/CMakeLists.txt', 'add_test(NAME a COMMAND ${CMAKE_CURRENT_BINARY_DIR}/check.sh)',
+             None, 'tests/check.sh'),
+            ('tests/CMakeLists.txt', 'add_test(NAME a COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/docs/t.py x)',
+             'tests/docs/t.py', 'docs/t.py'),
+            ('test', 'step "x" scripts/test-in-debian "$release"', 'scripts/test-in-debian', 'test-in-debian'),
+            ('test', 'step "x" ./scripts/check.sh', 'scripts/check.sh', 'check.sh'),
+            ('test', 'step "x" old-scripts/check.sh', 'old-scripts/check.sh', 'scripts/check.sh'),
+            ('.ci/run', 'exec "$(dirname "$0")/../scripts/check.sh"', 'scripts/check.sh', '.ci/scripts/check.sh'),
+        ]:
+            with self.subTest(text=text):
+                folder = tempfile.mkdtemp()
+                try:
+                    path = os.path.join(folder, runner)
+                    os.makedirs(os.path.dirname(path), exist_ok=True)
+                    with open(path, 'w', encoding='utf-8') as f:
+                        f.write(text + '\n')
+                    found = check_docs.named_paths(folder, runner)
+                finally:
+                    shutil.rmtree(folder)
+                if named:
+                    self.assertIn(named, found)
+                self.assertNotIn(not_named, found)
 
     def test_github_slugs(self):
         for heading, slug in [
