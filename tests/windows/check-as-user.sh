@@ -1,96 +1,129 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The Orvendel developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The release built by a user without root or sudo, in a copy of this
-# source tree that is theirs, into a build folder of theirs, with the static
-# Qt in the cache under their home (copied there from this machine's cache,
-# as an earlier build of theirs would have left it):
-#   native   `nobody` builds on this Debian 12 host;
-#   in-root  a user with subordinate ids (orvendel-builder, made for the
-#            test if missing, as Debian's useradd makes users) builds with
-#            --in-debian-root: in a Debian 12 root that they make and enter
-#            in a user namespace. Everything else
-# is read-only to the build: every mount is remounted read-only in a
-# private mount namespace, but for the user's three folders, and /tmp and
-# /dev/shm are empty private folders that must be empty again at the end.
-# The build must give the release's exe and zip byte for byte, and every
-# file in the user's folders must be the user's.
-# Needs root to set that up; run by anyone else, it skips (exit 77).
-# Usage: check-as-user.sh native|in-root SOURCE_DIR RELEASE_DIR VERSION QT_PREFIX
+# The release built as a user builds it: a user made for the test as
+# Debian's useradd makes users (subordinate ids included), with no root and
+# no sudo, logged in (runuser -l: the login PATH, without /usr/sbin, and the
+# login environment), with a copy of this source tree in their home, a
+# cache folder whose path has a space (ORVENDEL_CACHE, as the docs let a
+# user set it) and the record outside the tree in a folder whose path has
+# a space. The static Qt is copied into that cache, as an earlier build of
+# theirs would have left it; the user makes the Debian 12 root themselves.
+#  - build-release BUILD_DIR --in-debian-root --compare RECORD (options
+#    after the folder) gives the release's exe and zip byte for byte and
+#    says that they match the record; every file in the home is the
+#    user's, and the user left nothing in /tmp, /var/tmp or /dev/shm;
+#  - the build removed from the cache a root an older layout of the
+#    scripts made, the folder of a killed run and a Qt of a key no input
+#    gives;
+#  - --check-host says the host can;
+#  - offline (a network namespace without network), with the root made a
+#    week old: the root is used as it is and the cached Qt gives the same
+#    bytes; with the cached Qt under another key, the build stops and says
+#    that no Qt built earlier has these inputs; with an empty cache, it
+#    stops and says that no root is cached.
+# The user and everything they made go at the end, whatever happens.
+# Needs root of the whole machine to make a user; elsewhere (a user, or
+# root of a user namespace) it skips (exit 77).
+# Usage: check-as-user.sh SOURCE_DIR RELEASE_DIR VERSION QT_PREFIX
 set -euo pipefail
-mode=$1
-source_dir=$(realpath "$2")
-release=$(realpath "$3")
-version=$4
-qt=$(realpath "$5")
+source_dir=$(realpath "$1")
+release=$(realpath "$2")
+version=$3
+qt=$(realpath "$4")
 fail() { echo "FAIL: $*" >&2; exit 1; }
-[ "$(id -u)" -eq 0 ] || { echo "SKIP: needs root to make a user's read-only machine"; exit 77; }
+source "$source_dir/packaging/windows/libexec/build-inputs"
+real_root || { echo "SKIP: needs root of the whole machine, to make a user"; exit 77; }
 
-case "$mode" in
-    native) user=nobody options=() ;;
-    in-root)
-        user=orvendel-builder options=(--in-debian-root)
-        id "$user" >/dev/null 2>&1 || useradd --no-create-home --home-dir /nonexistent "$user"
-        grep -q "^$user:" /etc/subuid || fail "useradd gave $user no subordinate ids"
-        ;;
-    *) fail "no mode $mode" ;;
-esac
-group=$(id -gn "$user")
-# Under /var/tmp, which every user may reach, whatever folder holds the clone.
-work=$(mktemp -d /var/tmp/orvendel-as-user.XXXXXX)
-trap 'rm -rf --one-file-system "$work"' EXIT
-chmod 755 "$work"
-home=$work/home source=$work/source build=$work/build
-mkdir -p "$home/.cache/orvendel" "$source" "$build" "$work/bin"
+user=orvendel-builder
+remove_user() {
+    pkill -KILL -u "$user" 2>/dev/null || true
+    userdel -r "$user" 2>/dev/null || true
+    ! id "$user" >/dev/null 2>&1 || { echo "could not remove the user $user" >&2; return 1; }
+}
+remove_user
+trap 'remove_user' EXIT
+useradd -m -s /bin/bash "$user"
+grep -q "^$user:" /etc/subuid || fail "useradd gave $user no subordinate ids"
+home=$(getent passwd "$user" | cut -d: -f6)
+zip=orvendel-$version-windows-x64.zip
+
+# as_user COMMAND: COMMAND in the user's login shell, in their home.
+as_user() { runuser -l "$user" -c "$1"; }
+
+mkdir "$home/orvendel" "$home/the record" "$home/build cache"
 (cd "$source_dir" && git ls-files -z --cached | { printf '.git\0'; cat; } | tar --null -T - -cf -) \
-    | tar -C "$source" -xf -
-cp -a "$qt" "$(dirname "$qt")/patched-source" "$home/.cache/orvendel/"
-chown -R "$user:$group" "$home" "$source" "$build"
-# sudo, should the build reach for it, says so and fails.
-printf '#!/bin/sh\necho "sudo was called: $*" >&2\nexit 1\n' >"$work/bin/sudo"
-chmod 755 "$work/bin/sudo"
+    | tar -C "$home/orvendel" -xf -
+cp "$release/orvendel-$version.buildinfo" "$home/the record/"
+cache="$home/build cache/orvendel"
+mkdir "$cache"
+cp -a "$qt" "$(dirname "$qt")/patched-source" "$cache/"
+# What the cache must lose when the root is made: a root that an older
+# layout of the scripts made, a killed run's folder, a Qt of a key no input
+# gives.
+mkdir -p "$cache/debian-12-0123456789ab/etc" "$cache/debian-12-0123456789ab-run.killed" \
+    "$cache/qt5-win64-static-0.0-0123456789ab"
+echo "mmdebstrap --variant=apt bookworm an older layout" >"$cache/debian-12-0123456789ab/.complete"
+touch "$cache/debian-12-0123456789ab-run.killed/.in-use" "$cache/qt5-win64-static-0.0-0123456789ab/.complete"
+chown -R "$user:" "$home"
+left_before=$(find /tmp /var/tmp /dev/shm -user "$user" 2>/dev/null | wc -l)
+
+export cache_setting="ORVENDEL_CACHE='$cache'"
+build() {
+    as_user "cd orvendel && $cache_setting packaging/windows/build-release $1" >"$work_log" 2>&1
+}
+work_log=$(mktemp /var/tmp/orvendel-as-user-log.XXXXXX)
+trap 'remove_user; rm -f "$work_log"' EXIT
 
 status=0
-unshare --mount --propagation private bash -euo pipefail -s "$user" "$group" "$home" "$source" "$build" \
-        "$work/bin" "${options[@]}" >"$work/build.log" 2>&1 <<'INSIDE' || status=$?
-user=$1 group=$2 home=$3 source=$4 build=$5 bin=$6
-shift 6
-findmnt -rn -o TARGET,FSTYPE | while read -r target type; do
-    case "$type" in proc|sysfs|devtmpfs|devpts|mqueue|cgroup|cgroup2|securityfs|debugfs|tracefs|pstore|bpf|binfmt_misc|fusectl|configfs|autofs|hugetlbfs) continue ;; esac
-    mount -o remount,bind,ro "$(printf '%b' "$target")" 2>/dev/null || true
+build '"$HOME/build dir" --in-debian-root --compare "$HOME/the record/'"orvendel-$version.buildinfo"'"' || status=$?
+[ $status -eq 0 ] || { tail -n 40 "$work_log"; fail "build-release failed as $user (exit $status)"; }
+grep -q '^build-release: every input matches' "$work_log" || { cat "$work_log"; fail "the root's packages were not compared with the record"; }
+grep -q 'matches the record' "$work_log" || { cat "$work_log"; fail "the exe and zip were not compared with the record"; }
+for file in orvendel.exe "$zip"; do
+    cmp -s "$home/build dir/release/$file" "$release/$file" || fail "$file built as $user differs from the release's"
 done
-if touch /.orvendel-probe 2>/dev/null; then
-    rm -f /.orvendel-probe
-    echo "the root folder is still writable" >&2
-    exit 3
-fi
-mount -t tmpfs -o mode=1777 tmpfs /tmp
-mount -t tmpfs -o mode=1777 tmpfs /dev/shm
-for dir in "$home" "$source" "$build"; do
-    mount --bind "$dir" "$dir"
-    mount -o remount,bind,rw "$dir"
+others=$(find "$home" ! -user "$user" | head)
+[ -z "$others" ] || fail "files in the user's home that are not the user's: $others"
+left_after=$(find /tmp /var/tmp /dev/shm -user "$user" 2>/dev/null | wc -l)
+[ "$left_after" -eq "$left_before" ] || fail "the build left files of $user in /tmp, /var/tmp or /dev/shm"
+for gone in debian-12-0123456789ab debian-12-0123456789ab-run.killed qt5-win64-static-0.0-0123456789ab; do
+    [ ! -e "$cache/$gone" ] || fail "the cache kept $gone, which nothing can use"
 done
+[ -d "$cache/$(basename "$qt")" ] || fail "the cache lost the Qt the build used"
+echo "PASS: $user built the release's exe and zip in a Debian 12 root of their own, matching a record outside the tree"
+
+as_user "$cache_setting orvendel/packaging/windows/build-release --check-host" >"$work_log" 2>&1 \
+    || { cat "$work_log"; fail "--check-host refused $user, who has just built the release"; }
+grep -q '^build-release: this host can build the release' "$work_log" || fail "--check-host said: $(cat "$work_log")"
+
+# offline COMMAND: COMMAND in the user's login shell, on a machine with no
+# network at all.
+offline() { unshare --net runuser -l "$user" -c "$1"; }
+touch -d '8 days ago' "$cache"/debian-12-*/.complete
+offline "cd orvendel && $cache_setting packaging/windows/build-release \"\$HOME/build dir\"" >"$work_log" 2>&1 \
+    || { tail -n 30 "$work_log"; fail "offline, build-release did not take the cached root and Qt"; }
+grep -q '^debian-root: offline (the Debian mirror .* is unreachable .*): using .* as it is$' "$work_log" \
+    || { cat "$work_log"; fail "offline, debian-root did not say that it used the old root as it is"; }
+grep -q '^build-qt: offline (the Debian mirror .* is unreachable (apt-get update: .*)); taking the Qt built earlier' "$work_log" \
+    || { cat "$work_log"; fail "offline, build-qt did not say that it took the Qt built earlier"; }
+for file in orvendel.exe "$zip"; do
+    cmp -s "$home/build dir/release/$file" "$release/$file" || fail "$file built offline differs from the release's"
+done
+echo "PASS: offline, the root a week old and the Qt built earlier gave the release's bytes"
+
+qt_name=$(basename "$qt")
+mv "$cache/$qt_name" "$cache/${qt_name%-*}-000000000000"
 status=0
-setpriv --reuid="$user" --regid="$group" --clear-groups \
-    env -i HOME="$home" LANG=C.UTF-8 PATH="$bin:/usr/sbin:/usr/bin:/sbin:/bin" \
-    "$source/packaging/windows/build-release" "$@" "$build" || status=$?
-left=$(find /tmp /dev/shm -mindepth 1 | head)
-if [ -n "$left" ]; then
-    echo "left behind outside the user's folders:" >&2
-    echo "$left" >&2
-    exit 4
-fi
-exit $status
-INSIDE
-case $status in
-    0) ;;
-    3) cat "$work/build.log"; fail "could not make the machine read-only" ;;
-    4) cat "$work/build.log"; fail "the build left files outside the user's folders" ;;
-    *) tail -n 40 "$work/build.log"; fail "build-release failed as $user (exit $status)" ;;
-esac
-for file in orvendel.exe "orvendel-$version-windows-x64.zip"; do
-    cmp -s "$build/release/$file" "$release/$file" || fail "$file built as $user differs from the release's"
-done
-others=$(find "$home" "$source" "$build" ! -user "$user" | head)
-[ -z "$others" ] || fail "files in the user's folders that are not the user's: $others"
-echo "PASS: $user built the release's exe and zip without root ($mode), writing only in their own folders"
+offline "cd orvendel && $cache_setting packaging/windows/build-release \"\$HOME/build dir\"" >"$work_log" 2>&1 || status=$?
+[ $status -ne 0 ] || fail "offline, with no Qt of these inputs, build-release succeeded"
+grep -q '^build-qt: the Debian mirror .* is unreachable .*, and no Qt built earlier has these inputs$' "$work_log" \
+    || { cat "$work_log"; fail "offline, with a Qt of another key, build-release did not say why it stopped"; }
+
+status=0
+offline "cd orvendel && ORVENDEL_CACHE=\"\$HOME/empty cache\" packaging/windows/build-release \"\$HOME/build dir\"" \
+    >"$work_log" 2>&1 || status=$?
+[ $status -ne 0 ] || fail "offline, with an empty cache, build-release succeeded"
+grep -q '^debian-root: the Debian mirror .* is unreachable .*, and no Debian 12 root of these packages is cached in .*empty cache' "$work_log" \
+    || { cat "$work_log"; fail "offline, with an empty cache, build-release did not say that no root is cached"; }
+echo "PASS: offline, a Qt of another key and an empty cache each stop the build with a sentence that says why"

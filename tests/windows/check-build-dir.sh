@@ -3,8 +3,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # build-release writes only into a build folder of its own: it refuses a
 # Linux build folder (as `build-release build` would name this tree's),
-# and a folder that holds anything else, before it installs or builds
-# anything. (The Windows suite builds into a missing folder.)
+# and a folder that holds anything else, before it builds anything,
+# wherever the folder stands among the options. (The Windows suite builds
+# into a missing folder.) An unknown option, a folder named like one, a
+# second folder and --compare without a record are usage errors.
 # Usage: check-build-dir.sh SOURCE_DIR LINUX_BUILD_DIR
 set -euo pipefail
 source_dir=$(realpath "$1")
@@ -15,15 +17,29 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/other"
 echo "a user's file" >"$work/other/notes.txt"
 
-# refuses DIR WORDS: build-release must stop at once, saying WORDS.
+# refuses WORDS ARGUMENT...: build-release ARGUMENT... must stop at once,
+# with exit status 2, saying WORDS.
 refuses() {
-    local output status=0
-    output=$("$source_dir/packaging/windows/build-release" "$1" 2>&1) || status=$?
-    [ $status -eq 2 ] || fail "build-release $1: exit $status, not 2: $output"
-    grep -qF "$2" <<<"$output" || fail "build-release $1 did not say '$2': $output"
+    local words=$1 output status=0
+    shift
+    output=$("$source_dir/packaging/windows/build-release" "$@" 2>&1) || status=$?
+    [ $status -eq 2 ] || fail "build-release $*: exit $status, not 2: $output"
+    grep -qF "$words" <<<"$output" || fail "build-release $* did not say '$words': $output"
 }
-refuses "$linux_build" "is a build folder for another system"
-refuses "$work/other" "is neither empty nor a Windows build folder"
+echo "a record" >"$work/record"
+refuses "is a build folder for another system" "$linux_build"
+refuses "is neither empty nor a Windows build folder" "$work/other"
 [ "$(cat "$work/other/notes.txt")" = "a user's file" ] || fail "the refused folder was changed"
+# The folder after the options, and before them.
+refuses "is a build folder for another system" --compare "$work/record" --in-debian-root "$linux_build"
+refuses "is a build folder for another system" "$linux_build" --in-debian-root --compare "$work/record"
+refuses "usage:" --in-debian-rooot
+refuses "usage:" "$work/new" --compare
+refuses "usage:" --compare --in-debian-root "$work/new"
+refuses "usage:" "$work/new" "$work/other-new"
+refuses "usage:" --check-host "$work/new"
+refuses "no such record" --compare "$work/no-record" "$work/new"
+[ ! -e "$work/new" ] && [ ! -e "$work/other-new" ] && [ ! -e "$work/--in-debian-root" ] \
+    || fail "a refused call made a build folder"
 
-echo "PASS: build-release refused a Linux build folder and a folder of other files"
+echo "PASS: build-release refused a Linux build folder, a folder of other files and every call it cannot read, wherever the folder stood"

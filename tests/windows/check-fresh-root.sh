@@ -2,13 +2,12 @@
 # SPDX-FileCopyrightText: 2026 The Orvendel developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 # A stranger's rebuild: the release's source archive, unpacked into a folder
-# with spaces and Chinese in its path, built in a fresh minimal Debian 12
-# root (the archive's own scripts/debian-root) that has nothing but what
-# build-release installs. There, Qt's configure must build qmake with the
-# host compiler and pass its tests with the cross compiler (build-qt
-# --configure-check); then build-release, with the Qt this machine's cache
-# holds under the same key, must give the release's exe and zip byte for
-# byte. What is judged is the bytes: the inputs that differ from the record
+# with spaces and Chinese in its path, built with the archive's own scripts,
+# in the Debian 12 root they make. There, Qt's configure must build qmake
+# with the root's compiler and pass its tests with the cross compiler
+# (build-qt --configure-check); then build-release, with the Qt this
+# machine's cache holds under the same key, must give the release's exe and
+# zip byte for byte. What is judged is the bytes: the inputs that differ from the record
 # are named in a warning. The record is made to lag the root by one package
 # (as a record made on a host that has not yet taken the mirror's newest
 # zlib1g would), so that the warning must name it and the build must still
@@ -30,12 +29,8 @@ cd "$source"
 record=release/orvendel-$version.buildinfo
 sed -i 's/^ zlib1g (= .*)$/ zlib1g (= 1:1.2.13.dfsg-0)/' "$record"
 grep -qx ' zlib1g (= 1:1.2.13.dfsg-0)' "$record" || fail "the record names no zlib1g to make lag"
-source packaging/windows/libexec/build-inputs
-includes=()
-for package in $(release_build_packages); do includes+=(--include "$package"); done
 status=0
-scripts/debian-root 12 "${includes[@]}" --bind "$work" -- \
-    bash -c 'packaging/windows/build-qt --configure-check && packaging/windows/build-release' \
+{ packaging/windows/build-qt --configure-check && packaging/windows/build-release; } \
     >"$work/build.log" 2>&1 || status=$?
 grep -E '^build-qt: Qt .* configured|matches the record|DIFFERS|differs from|^  .* in the record$' "$work/build.log" || true
 [ $status -eq 0 ] || { tail -n 40 "$work/build.log"; fail "the fresh Debian 12 root did not rebuild the release"; }
