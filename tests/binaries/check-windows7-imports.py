@@ -13,11 +13,23 @@ Usage: check-windows7-imports.py EXE PLATFORM_TABLE
 A function newer than Windows 7 fails the check, with its DLL. A function the
 table does not know, or knows without a version (msvcrt.dll's C runtime is
 not in the metadata at all), is listed, not failed.
+
+EXE is a 64-bit (PE32+, x86-64) or 32-bit (PE32, i386) exe, read with the
+objdump of mingw-w64 for the machine its header names. A 32-bit exe may
+import a function by its stdcall-decorated name (_Function@8, or Function@8
+and @Function@8 for fastcall), where the DLL exports it so; mingw-w64's
+import libraries name it undecorated, as the DLL exports it, although their
+symbols are decorated (_GetSystemTimePreciseAsFileTime@4). The table holds
+the names without decoration: a decorated import is looked up without it,
+and reported as the exe imports it.
 """
 import collections
 import re
+import struct
 import subprocess
 import sys
+
+OBJDUMP = {0x8664: 'x86_64-w64-mingw32-objdump', 0x14c: 'i686-w64-mingw32-objdump'}
 
 # The Windows DLLs the project's exes may import: each is part of Windows 7
 # SP1 (and of every later Windows). A DLL not named here fails the check.
@@ -63,10 +75,30 @@ def read_table(path):
     return table
 
 
-def read_imports(exe):
+def objdump_for(exe):
+    """The objdump for the machine EXE's COFF header names, and whether
+    EXE is a 32-bit one."""
+    with open(exe, 'rb') as f:
+        data = f.read(0x400)
+    header = struct.unpack_from('<I', data, 0x3c)[0] if len(data) >= 0x40 else 0
+    if data[:2] != b'MZ' or data[header:header + 4] != b'PE\0\0':
+        sys.exit('FAIL: %s is not a PE image' % exe)
+    machine = struct.unpack_from('<H', data, header + 4)[0]
+    if machine not in OBJDUMP:
+        sys.exit('FAIL: %s is for machine %#x, neither x86-64 nor i386' % (exe, machine))
+    return OBJDUMP[machine], machine == 0x14c
+
+
+def undecorated(function):
+    """FUNCTION's name without stdcall or fastcall decoration."""
+    match = re.fullmatch(r'[_@]?([A-Za-z_]\w*)@\d+', function)
+    return match.group(1) if match else function
+
+
+def read_imports(exe, objdump):
     """{dll: [function, ...]} from objdump's import tables; an import by
     ordinal only is named '#ORDINAL'."""
-    dump = subprocess.run(['x86_64-w64-mingw32-objdump', '-p', exe], check=True,
+    dump = subprocess.run([objdump, '-p', exe], check=True,
                           capture_output=True, text=True).stdout
     imports = collections.OrderedDict()
     dll = None
@@ -90,7 +122,8 @@ def main():
         sys.exit('usage: check-windows7-imports.py EXE PLATFORM_TABLE')
     exe, table_path = sys.argv[1:]
     table = read_table(table_path)
-    imports = read_imports(exe)
+    objdump, decorated = objdump_for(exe)
+    imports = read_imports(exe, objdump)
     count = sum(len(functions) for functions in imports.values())
     if count == 0:
         sys.exit('FAIL: objdump found no imported function in %s' % exe)
@@ -102,7 +135,7 @@ def main():
             failures.append('%s is not a DLL of Windows 7' % dll)
             continue
         for function in functions:
-            platform = table.get((dll, function))
+            platform = table.get((dll, undecorated(function) if decorated else function))
             version = windows_version(platform, dll) if platform else None
             if version is None:
                 unknown[dll].append(function)

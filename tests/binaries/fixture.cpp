@@ -38,12 +38,15 @@ __attribute__((noinline)) static long long passSpan(const char *name)
     return spanSize(Span{name, 2});
 }
 
-#if defined(FIXTURE_STRAY_CANARY_CALL) && defined(__x86_64__)
+#if defined(FIXTURE_STRAY_CANARY_CALL) && (defined(__x86_64__) || (defined(_WIN32) && defined(__i386__)))
 // A call to the canary's failure handler in no function: no unwind data
-// covers it, it guards nothing, and must not count as a canary.
+// covers it, it guards nothing, and must not count as a canary. (32-bit
+// Windows names C symbols with a leading underscore.)
 asm(".text\n"
     "strayCanaryCall:\n"
-#ifdef _WIN32
+#if defined(_WIN32) && defined(__i386__)
+    "    call ___stack_chk_fail\n"
+#elif defined(_WIN32)
     "    call __stack_chk_fail\n"
 #else
     "    call __stack_chk_fail@PLT\n"

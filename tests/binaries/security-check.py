@@ -14,20 +14,23 @@ this build compiled, which LINKMAP, the map GNU ld wrote when it linked
 BINARY (-Map), names by a relative path. Libraries, the C runtime and a
 static Qt are named by an absolute path and not judged: a hardened static Qt
 would pass both alone. A function is an entry of the unwind table (.eh_frame
-in ELF, .pdata in PE) and belongs to the object whose input section holds
-its start; code outside every function counts for nothing. Without a map
-both fail.
+in ELF and 32-bit PE, .pdata in 64-bit PE) and belongs to the object whose
+input section holds its start; code outside every function counts for
+nothing. Without a map both fail.
   CANARY   each own object whose functions take addresses in their stack
            frame (a lea from %rsp, or from %rbp where the unwind table makes
            it the frame pointer; a copy of %rsp; an indexed access into the
-           frame) has functions that call __stack_chk_fail. The flag is the
+           frame; in 32-bit code the same through %esp and %ebp) has
+           functions that call __stack_chk_fail. The flag is the
            object's: GCC gives a canary to the functions among them that hold
            an array or a variable whose address is taken, but not to one
            whose only such address is the copy of a structure passed by value
            (64-bit Windows), so functions are not judged one by one.
   FORTIFY  no own function calls memcpy, strcpy, sprintf or another of
            FORTIFIABLE with a destination in its stack frame (put into the
-           argument register by a lea or copy from the frame), whose size the
+           argument register by a lea or copy from the frame; in 32-bit
+           code, which passes arguments on the stack, stored or pushed into
+           the argument's slot from such a register), whose size the
            compiler knew, unless the length is a constant, which the
            compiler checks itself; calls to the checked variants are counted.
 
@@ -42,10 +45,16 @@ Linux (ELF, x86-64; read with readelf and objdump):
                 once: larger frames are probed page by page;
   CONTROL_FLOW  main starts with endbr64 (-fcf-protection), found through
                 _start, so that a stripped executable is checked too.
-Windows (PE, x86-64; read with x86_64-w64-mingw32-objdump):
+Windows (PE32+ for x86-64 and PE32 for i386, read with the objdump of
+mingw-w64 for the machine the COFF header names: x86_64-w64-mingw32-objdump
+or i686-w64-mingw32-objdump):
   DYNAMIC_BASE     marked for ASLR, with the .reloc section that makes it
                    movable;
-  HIGH_ENTROPY_VA  marked for 64-bit ASLR;
+  HIGH_ENTROPY_VA  marked for 64-bit ASLR: 64-bit images only. A 32-bit
+                   image has no 64-bit address space to randomise, and GNU
+                   ld for i386 has no option for the mark: the check does
+                   not report the property for it at all, rather than a
+                   PASS that nothing could turn into a FAIL;
   NX_COMPAT        marked for DEP;
   CANARY, FORTIFY  as above; the release exe is stripped: libssp's
                    __stack_chk_fail and __chk_fail are found by the messages
@@ -54,6 +63,18 @@ Windows (PE, x86-64; read with x86_64-w64-mingw32-objdump):
                    import thunks. (Debian 12's mingw-w64 10 takes the
                    handlers from GCC's libssp; mingw-w64 11 and later bring
                    their own.)
+32-bit code differs from 64-bit code in what the check reads: there is no
+.pdata, and the functions are the FDEs of .eh_frame (mingw-w64's i686 GCC
+unwinds by DWARF-2, --with-dwarf2 --disable-sjlj-exceptions; a stripped exe
+cuts the section's name to .eh_fram), with a frame pointer where the CFA is
+computed from %ebp; the arguments of C functions lie on the stack, at
+(%esp), 0x4(%esp)...; libssp's handlers load their message by its address
+(mov $address, %eax), and import thunks and calls through the import table
+name the slot by its address (jmp *0x4071bc) in a table of 4-byte entries.
+Symbols carry a leading underscore (___stack_chk_fail, ___strcpy_chk), and
+stdcall functions a suffix (_GetSystemTimePreciseAsFileTime@4), but the
+check works on stripped exes and reads neither: it names C functions by the
+import table's hint/name entries, which hold the names the DLL exports.
 """
 import bisect
 import re
@@ -61,7 +82,8 @@ import struct
 import subprocess
 import sys
 
-MINGW_OBJDUMP = 'x86_64-w64-mingw32-objdump'
+# The objdump for each processor a PE image's header names.
+MINGW_OBJDUMP = {0x8664: 'x86_64-w64-mingw32-objdump', 0x14c: 'i686-w64-mingw32-objdump'}
 ENDBR64 = bytes.fromhex('f30f1efa')
 PAGE = 0x1000
 
@@ -95,6 +117,9 @@ for _names in ('rax eax ax al ah', 'rbx ebx bx bl bh', 'rcx ecx cx cl ch', 'rdx 
 for _n in range(8, 16):
     for _suffix in ('', 'd', 'w', 'b'):
         REGISTERS['r%d%s' % (_n, _suffix)] = 'r%d' % _n
+# The registers that hold a whole address, by the code's width.
+WIDE = {64: {'rax', 'rbx', 'rcx', 'rdx', 'rsi', 'rdi', 'rbp', 'rsp'} | {'r%d' % n for n in range(8, 16)},
+        32: {'eax', 'ebx', 'ecx', 'edx', 'esi', 'edi', 'ebp', 'esp'}}
 PREFIXES = {'lock', 'rep', 'repz', 'repe', 'repnz', 'repne', 'bnd', 'notrack', 'data16',
             'addr32', 'cs', 'ds', 'es', 'fs', 'gs', 'ss'}
 # Instructions that write registers their operands do not name.
@@ -106,10 +131,11 @@ READS_ONLY = {'push', 'cmp', 'test', 'bt', 'call', 'jmp', 'nop', 'prefetcht0', '
 
 
 class Instruction:
-    __slots__ = ('address', 'mnemonic', 'operands', 'target', 'name', 'slot')
+    __slots__ = ('address', 'bits', 'mnemonic', 'operands', 'target', 'name', 'slot')
 
-    def __init__(self, address, text):
+    def __init__(self, address, text, bits=64):
         self.address = address
+        self.bits = bits
         text, _, comment = text.partition('#')
         words = text.split()
         while words and (words[0] in PREFIXES or words[0].startswith('rex')):
@@ -130,6 +156,11 @@ class Instruction:
                 self.target = int(direct.group(1), 16)
             elif rest.startswith('*') and '(%rip)' in rest:
                 slot = re.match(r'\s*(?:0x)?([0-9a-f]+)', comment)
+                if slot:
+                    self.slot = int(slot.group(1), 16)
+            elif bits == 32:
+                # 32-bit code names the slot by its address: call *0x4071bc.
+                slot = re.match(r'\*0x([0-9a-f]+)$', rest)
                 if slot:
                     self.slot = int(slot.group(1), 16)
 
@@ -162,19 +193,29 @@ class Instruction:
         base = re.search(r'\(%(\w+)', source)
         if self.mnemonic == 'lea' and base and REGISTERS.get(base.group(1)) in frame:
             return destination
-        if self.mnemonic == 'mov' and source in ('%rsp', '%rbp') and source[1:] in frame:
+        if self.mnemonic == 'mov' and source[1:] in WIDE[self.bits] and \
+                REGISTERS.get(source[1:]) in frame:
             return destination
         return None
 
     def indexes_frame(self, frame):
         """Whether an operand addresses the frame through an index (an array)."""
-        return any((m.group(1) in ('rsp', 'rbp') and m.group(1) in frame)
+        return any((m.group(1) in WIDE[self.bits] and REGISTERS.get(m.group(1)) in frame)
                    for o in self.operands for m in [re.search(r'\(%(\w+),%\w+', o)] if m)
+
+    def stack_slot(self):
+        """The offset from the stack pointer of the memory this instruction
+        writes as its last operand, or None."""
+        if not self.operands or self.mnemonic in READS_ONLY:
+            return None
+        match = re.match(r'(-?0x[0-9a-f]+)?\(%[er]sp\)$', self.operands[-1])
+        return int(match.group(1) or '0', 16) if match else None
 
 
 class Function:
-    def __init__(self, begin, end, frame_pointer):
+    def __init__(self, begin, end, frame_pointer, bits=64):
         self.begin, self.end = begin, end
+        self.bits = bits
         self.frame = {'rsp', 'rbp'} if frame_pointer else {'rsp'}
         self.obj = None
         self.code = []
@@ -186,8 +227,16 @@ class Function:
         """What the code before CODE[index] last put into REGISTER, if it
         is seen on the way straight back, through copies from register to
         register: 'frame' (an address in the stack frame), 'constant', or
-        None."""
+        None. A number for REGISTER is the stack slot that many bytes above
+        the stack pointer, where 32-bit code puts the arguments of a call:
+        followed back through pushes, stores into it and moves of the stack
+        pointer by a constant, to the register or constant stored."""
         for instruction in reversed(self.code[:index]):
+            if isinstance(register, int):
+                register = self.slot_value(instruction, register)
+                if register in ('constant', None):
+                    return register
+                continue
             written = instruction.written()
             if written is None:
                 return None
@@ -198,12 +247,48 @@ class Function:
                 if (instruction.mnemonic == 'mov' and ops[0].startswith('$')) or (
                         instruction.mnemonic == 'xor' and len(ops) == 2 and ops[0] == ops[1]):
                     return 'constant'
-                if instruction.mnemonic == 'mov' and re.match(r'%r\w+$', ops[0]) and \
+                if instruction.mnemonic == 'mov' and \
+                        re.match(r'%r\w+$' if self.bits == 64 else r'%e\w+$', ops[0]) and \
                         instruction.register(ops[0]) not in (None, register):
                     register = instruction.register(ops[0])
                     continue
                 return None
         return None
+
+    @staticmethod
+    def slot_value(instruction, slot):
+        """Going back over INSTRUCTION from where the stack slot SLOT is
+        read: the slot as it was before it (a number), the register it was
+        stored from, 'constant', or None where that cannot be told."""
+        mnemonic, ops = instruction.mnemonic, instruction.operands
+        source = ops[0] if ops else ''
+        written = instruction.written()
+        if mnemonic == 'push':
+            if slot:
+                return slot - 4
+        elif mnemonic == 'pop':
+            return slot + 4 if ops != ['%esp'] else None
+        elif instruction.stack_slot() is not None:
+            at = instruction.stack_slot()
+            if mnemonic not in ('mov', 'movl') or len(ops) != 2:
+                # A wider or partial store may cover the slot.
+                return None if at - 16 < slot < at + 16 else slot
+            if at != slot:
+                return slot
+        elif written is None:
+            return None
+        elif 'rsp' in written:
+            match = re.match(r'\$(0x[0-9a-f]+)$', source)
+            if mnemonic in ('sub', 'add') and match and ops[1] == '%esp':
+                slot += int(match.group(1), 16) * (1 if mnemonic == 'add' else -1)
+                return slot if slot >= 0 else None
+            return None
+        else:
+            return slot
+        # What SOURCE put into the slot.
+        if source.startswith('$'):
+            return 'constant'
+        return instruction.register(source) if source[1:] in WIDE[instruction.bits] else None
 
 
 class LinkMap:
@@ -297,7 +382,7 @@ def disassemble(objdump, binary, functions, all_functions):
                 address = int(match.group(1), 16)
                 i = bisect.bisect_right(ends, address)
                 if i < len(members) and members[i].begin <= address:
-                    members[i].code.append(Instruction(address, match.group(2)))
+                    members[i].code.append(Instruction(address, match.group(2), members[i].bits))
 
 
 def counted(count, thing):
@@ -507,19 +592,51 @@ STACK_SMASHING = b'*** stack smashing detected ***'
 BUFFER_OVERFLOW = b'*** buffer overflow detected ***'
 
 
+def _uleb(data, at):
+    """The unsigned LEB128 number at AT, and where the next field starts."""
+    value = shift = 0
+    while True:
+        byte = data[at]
+        at += 1
+        value |= (byte & 0x7f) << shift
+        shift += 7
+        if not byte & 0x80:
+            return value, at
+
+
+def _sleb(data, at):
+    """The signed LEB128 number at AT, and where the next field starts."""
+    start = at
+    value, at = _uleb(data, at)
+    bits = 7 * (at - start)
+    return (value - (1 << bits) if value >> (bits - 1) & 1 else value), at
+
+
 class PE:
     def __init__(self, path):
         self.path = path
         with open(path, 'rb') as f:
             self.data = f.read()
-        private = run(MINGW_OBJDUMP, '-p', path)
+        # The processor, from the COFF header after the PE signature.
+        header = struct.unpack_from('<I', self.data, 0x3c)[0] if len(self.data) >= 0x40 else 0
+        if self.data[header:header + 4] != b'PE\0\0':
+            raise OSError('no PE signature')
+        machine = struct.unpack_from('<H', self.data, header + 4)[0]
+        if machine not in MINGW_OBJDUMP:
+            raise OSError('a PE image for machine %#x, neither x86-64 nor i386' % machine)
+        self.objdump = MINGW_OBJDUMP[machine]
+        self.bits = 64 if machine == 0x8664 else 32
+        private = run(self.objdump, '-p', path)
         self.pe32plus = bool(re.search(r'^Magic\s+020b', private, re.M))
+        if self.pe32plus != (self.bits == 64):
+            raise OSError('machine %#x in a %s image' % (machine, 'PE32+' if self.pe32plus
+                                                          else 'PE32'))
         self.image_base = int(re.search(r'^ImageBase\s+([0-9a-f]+)', private, re.M).group(1), 16)
         self.characteristics = int(
             re.search(r'^DllCharacteristics\s+([0-9a-f]+)', private, re.M).group(1), 16)
         # name -> (vma, size, file offset, flags)
         self.sections = {}
-        lines = run(MINGW_OBJDUMP, '-h', path).splitlines()
+        lines = run(self.objdump, '-h', path).splitlines()
         for i, line in enumerate(lines):
             match = re.match(r'\s*\d+\s+(\S+)\s+([0-9a-f]+)\s+([0-9a-f]+)\s+[0-9a-f]+\s+([0-9a-f]+)',
                              line)
@@ -542,7 +659,11 @@ class PE:
     def _function_table(self):
         """A Function for every entry of the unwind data (.pdata): on x86-64
         every function has one. Its frame pointer is the register its
-        unwind information names (UNWIND_INFO's fourth byte)."""
+        unwind information names (UNWIND_INFO's fourth byte). 32-bit
+        Windows has no such table: there the functions are those of the
+        DWARF unwind data (eh_frame_functions)."""
+        if self.bits == 32:
+            return self.eh_frame_functions()
         if '.pdata' not in self.sections:
             return []
         _, size, offset, _ = self.sections['.pdata']
@@ -555,15 +676,143 @@ class PE:
                 table.append(Function(self.image_base + begin, self.image_base + end, frame))
         return table
 
+    def eh_frame_functions(self):
+        """A Function for each FDE of .eh_frame, which the 32-bit GCC of
+        mingw-w64 (DWARF-2 exceptions) writes for every function: a frame
+        pointer where its CFA is computed from %ebp (DWARF register 5). A
+        stripped image keeps the section's name to eight characters."""
+        section = self.sections.get('.eh_frame') or self.sections.get('.eh_fram')
+        if section is None:
+            return []
+        vma, size, offset, _ = section
+        data = self.data[offset:offset + size]
+        cies, table = {}, []
+        at = 0
+        while at + 4 <= len(data):
+            length = struct.unpack_from('<I', data, at)[0]
+            if length == 0:
+                break
+            if length == 0xffffffff:
+                raise OSError('.eh_frame entry at %#x in the 64-bit DWARF format' % (vma + at))
+            body, end = at + 4, at + 4 + length
+            pointer = struct.unpack_from('<I', data, body)[0]
+            if pointer == 0:
+                cies[at] = self._cie(data, body + 4, end, vma)
+            else:
+                cie = cies.get(body - pointer)
+                if cie is None:
+                    raise OSError('.eh_frame FDE at %#x without its CIE' % (vma + at))
+                encoding, augmented = cie
+                field = body + 4
+                begin, field = self._eh_pointer(data, field, encoding, vma)
+                span, field = self._eh_pointer(data, field, encoding & 0x0f, vma)
+                if augmented:
+                    skip, field = _uleb(data, field)
+                    field += skip
+                if begin and span:
+                    table.append(Function(begin, begin + span,
+                                          self._cfa_by_ebp(data, field, end), 32))
+            at = end
+        return table
+
+    def _cie(self, data, at, end, vma):
+        """(pointer encoding of its FDEs, whether they carry augmentation
+        data) from a CIE's fields from its version on."""
+        augmentation = data[at + 1:data.index(b'\0', at + 1)].decode()
+        at += 2 + len(augmentation)
+        _, at = _uleb(data, at)  # code alignment
+        _, at = _sleb(data, at)  # data alignment
+        at += 1  # return address register (version 1)
+        encoding = 0
+        if augmentation.startswith('z'):
+            _, at = _uleb(data, at)
+            for letter in augmentation[1:]:
+                if letter == 'R':
+                    encoding = data[at]
+                    at += 1
+                elif letter == 'L':
+                    at += 1
+                elif letter == 'P':
+                    _, at = self._eh_pointer(data, at + 1, data[at], vma)
+                elif letter != 'S':
+                    raise OSError('.eh_frame CIE with augmentation %r' % augmentation)
+        return encoding, augmentation.startswith('z')
+
+    @staticmethod
+    def _eh_pointer(data, at, encoding, vma):
+        """The pointer at AT in the .eh_frame section (at VMA) encoded as
+        ENCODING (DW_EH_PE_*), and where the next field starts."""
+        form = encoding & 0x0f
+        if form in (0x00, 0x03, 0x0b):
+            value = struct.unpack_from('<i' if form == 0x0b else '<I', data, at)[0]
+            after = at + 4
+        elif form in (0x02, 0x0a):
+            value = struct.unpack_from('<h' if form == 0x0a else '<H', data, at)[0]
+            after = at + 2
+        elif form == 0x01:
+            value, after = _uleb(data, at)
+        elif form == 0x09:
+            value, after = _sleb(data, at)
+        else:
+            raise OSError('.eh_frame pointer encoding %#x' % encoding)
+        if encoding & 0x70 == 0x10:
+            value += vma + at
+        elif encoding & 0x70:
+            raise OSError('.eh_frame pointer encoding %#x' % encoding)
+        return value & 0xffffffff, after
+
+    @staticmethod
+    def _cfa_by_ebp(data, at, end):
+        """Whether the call frame instructions between AT and END compute
+        the CFA from %ebp (DWARF register 5): DW_CFA_def_cfa,
+        DW_CFA_def_cfa_register, DW_CFA_def_cfa_sf, or an expression that
+        starts from it (DW_OP_breg5)."""
+        # Operands of the instructions with no operand in their opcode:
+        # u ULEB128, s SLEB128, b a block (ULEB128 length), a number of bytes.
+        operands = {0x00: '', 0x01: '4', 0x02: '1', 0x03: '2', 0x04: '4', 0x05: 'uu', 0x06: 'u',
+                    0x07: 'u', 0x08: 'u', 0x09: 'uu', 0x0a: '', 0x0b: '', 0x0c: 'uu', 0x0d: 'u',
+                    0x0e: 'u', 0x0f: 'b', 0x10: 'ub', 0x11: 'us', 0x12: 'us', 0x13: 's',
+                    0x14: 'uu', 0x15: 'us', 0x16: 'ub', 0x2e: 'u', 0x2f: 'uu'}
+        while at < end:
+            opcode = data[at]
+            at += 1
+            if opcode >> 6 == 2:
+                _, at = _uleb(data, at)
+                continue
+            if opcode >> 6:
+                continue
+            if opcode not in operands:
+                raise OSError('unknown call frame instruction %#x' % opcode)
+            values = []
+            for kind in operands[opcode]:
+                if kind == 'u':
+                    value, at = _uleb(data, at)
+                elif kind == 's':
+                    value, at = _sleb(data, at)
+                elif kind == 'b':
+                    value, at = _uleb(data, at)
+                    value, at = data[at:at + value], at + value
+                else:
+                    value, at = None, at + int(kind)
+                values.append(value)
+            if opcode in (0x0c, 0x0d, 0x12) and values[0] == 5:
+                return True
+            if opcode == 0x0f and values[0][:1] == b'\x75':
+                return True
+        return False
+
     def import_name(self, slot):
         """The name of the C function imported through the import address
         table entry SLOT, or None: on disk the entry holds the address of
-        the function's hint and name."""
+        the function's hint and name (8 bytes in PE32+, 4 in PE32, the top
+        bit set for an import by ordinal)."""
+        width = self.bits // 8
         vma, size, offset, _ = self.sections.get('.idata', (0, 0, 0, ''))
-        if not vma <= slot <= vma + size - 8:
+        if not vma <= slot <= vma + size - width:
             return None
-        value = struct.unpack_from('<Q', self.data, offset + slot - vma)[0]
-        name = self.offset(self.image_base + value, 3) if value and not value >> 63 else None
+        value = struct.unpack_from('<Q' if width == 8 else '<I', self.data, offset + slot - vma)[0]
+        name = (self.offset(self.image_base + value, 3)
+                if value and not value >> (self.bits - 1) else None)
         return self.data[name + 2:self.data.index(b'\0', name + 2)].decode() if name else None
 
     def callee(self, instruction):
@@ -584,7 +833,11 @@ class PE:
                 return 'libssp_chk'
             at = self.offset(target, 6)
             if at is not None and self.data[at:at + 2] == b'\xff\x25':
-                slot = target + 6 + struct.unpack_from('<i', self.data, at + 2)[0]
+                # jmp *slot: relative to the next instruction on x86-64,
+                # the slot's address on i386.
+                slot = struct.unpack_from('<i' if self.bits == 64 else '<I', self.data, at + 2)[0]
+                if self.bits == 64:
+                    slot += target + 6
         return self.import_name(slot) if slot is not None else None
 
     def function_at(self, address):
@@ -617,10 +870,21 @@ class PE:
                 yield vma + match.start(), vma + end + struct.unpack_from('<i', code, end - 4)[0]
 
     def referrers(self, target):
-        """Instructions that load TARGET's address (lea reg, [rip + disp32])."""
-        return [address for address, to in
-                self._targets(rb'[\x48\x4c]\x8d[\x05\x0d\x15\x1d\x25\x2d\x35\x3d]', 7)
-                if to == target]
+        """Instructions that load TARGET's address: on x86-64 lea reg,
+        [rip + disp32]; on i386, which names it outright, mov reg, imm32,
+        push imm32, mov [esp(+disp8)], imm32 and lea reg, [disp32]."""
+        if self.bits == 64:
+            return [address for address, to in
+                    self._targets(rb'[\x48\x4c]\x8d[\x05\x0d\x15\x1d\x25\x2d\x35\x3d]', 7)
+                    if to == target]
+        found = []
+        immediate = re.escape(struct.pack('<I', target))
+        for vma, size, offset, _ in self.code:
+            code = self.data[offset:offset + size]
+            for opcode in (rb'[\xb8-\xbf]', rb'\x68', rb'\xc7\x04\x24', rb'\xc7\x44\x24[\s\S]',
+                           rb'\x8d[\x05\x0d\x15\x1d\x25\x2d\x35\x3d]'):
+                found += [vma + m.start() for m in re.finditer(opcode + immediate, code)]
+        return found
 
     def callers(self, target):
         """Direct calls (call rel32) to TARGET."""
@@ -654,12 +918,12 @@ def check_pe(binary, report, linkmap):
     else:
         report(binary, 'DYNAMIC_BASE', True, 'marked DYNAMIC_BASE, with a .reloc section')
 
-    if pe.pe32plus:
+    # 64-bit ASLR is a mark for 64-bit images only: a 32-bit one has no
+    # such address space, and is not judged on it.
+    if pe.bits == 64:
         report(binary, 'HIGH_ENTROPY_VA', bool(pe.characteristics & 0x20),
                'marked HIGH_ENTROPY_VA' if pe.characteristics & 0x20
                else 'not marked HIGH_ENTROPY_VA')
-    else:
-        report(binary, 'HIGH_ENTROPY_VA', True, 'a 32-bit image: not applicable')
 
     report(binary, 'NX_COMPAT', bool(pe.characteristics & 0x100),
            'marked NX_COMPAT' if pe.characteristics & 0x100 else 'not marked NX_COMPAT')
@@ -671,8 +935,11 @@ def check_pe(binary, report, linkmap):
         code = {name: (vma, vma + size) for name, (vma, size, _, flags) in pe.sections.items()
                 if 'CODE' in flags}
         own = own_functions(binary, linkmap, pe.unwind, code)
-        disassemble(MINGW_OBJDUMP, binary, own, pe.unwind)
-        check_own_code(binary, report, own, pe.callee, ('rcx', 'rdx', 'r8', 'r9'))
+        disassemble(pe.objdump, binary, own, pe.unwind)
+        # The Windows x64 convention's argument registers; 32-bit code
+        # passes every argument of a C function on the stack.
+        check_own_code(binary, report, own, pe.callee,
+                       ('rcx', 'rdx', 'r8', 'r9') if pe.bits == 64 else (0, 4, 8, 12))
 
 
 def main():
