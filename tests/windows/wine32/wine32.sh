@@ -24,6 +24,11 @@ wine32_root_packages=(wine32:i386 fonts-wine fonts-wqy-microhei libxfixes3:i386 
                       libxrandr2:i386 libxi6:i386 libxcursor1:i386 libxcomposite1:i386
                       libxinerama1:i386 libxxf86vm1:i386)
 
+# wine32_recipe EMULATOR: what the prefix is made from, besides the root's
+# Wine (raise the number when the prefix is made otherwise: the prefixes
+# of older recipes are then made anew).
+wine32_recipe() { echo "1; $("$1" --version | head -n1)"; }
+
 # in_wine32_root [--bind DIR | --bind-ro DIR]... -- COMMAND [ARGUMENT...]:
 # runs COMMAND in that root, with this folder (read-only) and the named
 # ones mounted.
