@@ -47,8 +47,9 @@ case_of() {
     grep -qE -- "$expected" <<<"$sentence" || fail "$mirror: apt_failure said: $sentence"
     echo "PASS: $mirror: $sentence"
 }
+suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
 closed=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 case_of "http://127.0.0.1:$closed/debian" offline \
-    "^the Debian mirror http://127.0.0.1:$closed/debian is unreachable \(apt-get update: .*Could not connect to 127.0.0.1:$closed .*Connection refused\)\)$"
+    "^the Debian mirror http://127.0.0.1:$closed/debian is unreachable \(apt-get update: .*(Could not|Unable to) connect to 127.0.0.1:$closed"
 case_of "http://127.0.0.1:$port/debian" stop \
-    "^apt-get update failed: E: The repository 'http://127.0.0.1:$port/debian bookworm Release' does not have a Release file\.$"
+    "^apt-get update failed: (E|Error): The repository 'http://127.0.0.1:$port/debian $suite Release' does not have a Release file\.$"

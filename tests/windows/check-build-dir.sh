@@ -41,5 +41,10 @@ refuses "usage:" --check-host "$work/new"
 refuses "no such record" --compare "$work/no-record" "$work/new"
 [ ! -e "$work/new" ] && [ ! -e "$work/other-new" ] && [ ! -e "$work/--in-debian-root" ] \
     || fail "a refused call made a build folder"
+# The Debian root mounts folders only.
+status=0
+output=$("$source_dir/scripts/debian-root" 12 --bind "$work/other/notes.txt" -- true 2>&1) || status=$?
+[ $status -eq 2 ] && grep -qF "$work/other/notes.txt: not a folder" <<<"$output" \
+    || fail "debian-root --bind FILE: exit $status: $output"
 
 echo "PASS: build-release refused a Linux build folder, a folder of other files and every call it cannot read, wherever the folder stood"

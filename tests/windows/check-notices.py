@@ -57,7 +57,7 @@ def linked_libraries(link_map):
     libraries = set()
     with open(link_map, encoding='utf-8', errors='replace') as f:
         for line in f:
-            match = re.match(r'^(/\S+\.a)\(', line)
+            match = re.match(r'^(/.+\.a)\(', line)
             if match:
                 libraries.add(os.path.basename(match.group(1)))
     return libraries

@@ -29,18 +29,21 @@ real_root || { echo "SKIP: needs root of the whole machine, to make a Debian 13 
 work=$(mktemp -d /var/tmp/orvendel-other-host.XXXXXX)
 trap 'rm -rf --one-file-system "$work"' EXIT
 chmod 755 "$work"
-mkdir "$work/build"
+mkdir "$work/build" "$work/home"
 cd "$source_dir"
+# (The user's home is a folder of this machine's, as on a real host: the
+# root's own files are an overlay, on which a nested overlay cannot write.)
 in_debian_13() {
     scripts/debian-root 13 --include mmdebstrap --include debian-archive-keyring --include mount \
-        --include uidmap --include passwd --bind "$source_dir" --bind "$work/build" -- "$@"
+        --include uidmap --include passwd --bind "$source_dir" --bind "$work/build" --bind "$work/home" \
+        -- "$@"
 }
 
 # A user's check, then the same with what a user needs taken away; the user
 # goes with the root's overlay.
 status=0
 in_debian_13 bash -euo pipefail -c '
-    useradd -m -s /bin/bash builder
+    useradd -m -d "$1/builder" -s /bin/bash builder
     mkdir ~builder/orvendel
     cp -r packaging scripts ~builder/orvendel/
     chown -R builder: ~builder/orvendel
@@ -50,7 +53,7 @@ in_debian_13 bash -euo pipefail -c '
     rm /usr/bin/mmdebstrap /usr/bin/newuidmap /usr/bin/newgidmap
     sed -i "/^builder:/d" /etc/subuid /etc/subgid
     echo "--- without"
-    if check; then exit 3; fi' >"$work/user.log" 2>&1 || status=$?
+    if check; then exit 3; fi' check "$work/home" >"$work/user.log" 2>&1 || status=$?
 [ $status -eq 0 ] || { cat "$work/user.log"; fail "the user's checks in the Debian 13 root did not run (exit $status)"; }
 sed -n '/^--- with everything$/,/^--- without$/p' "$work/user.log" \
     | grep -q '^build-release: this host can build the release in a Debian 12 root of its own, as builder$' \

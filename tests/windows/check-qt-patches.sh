@@ -3,6 +3,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Our patches to Qt apply exactly or not at all, and only what they do to
 # the source keys the static Qt's cache:
+#  - the files a patch changes are read from its headers, not from a hunk
+#    line that looks like one;
 #  - a patch whose context no longer matches Debian's source stops
 #    build-qt, which names the patch and the hunk;
 #  - the same patches written with five lines of context instead of three
@@ -20,6 +22,25 @@ copy_tree() {
     mkdir -p "$1"
     (cd "$source_dir" && git ls-files -z packaging scripts | tar --null -T - -cf -) | tar -C "$1" -xf -
 }
+
+# The files a patch changes come from its headers alone: a hunk that
+# removes a line starting "-- " and adds one starting "++ b/" names none.
+source "$source_dir/packaging/windows/libexec/build-inputs"
+cat >"$work/tricky.patch" <<'PATCH'
+--- a/src/one.txt
++++ b/src/one.txt
+@@ -1,2 +1,2 @@
+ keep
+--- a/old line
++++ b/not/a/file
+--- a/src/two.txt	2026-12-17 00:00:00
++++ b/src/two.txt	2026-12-17 00:00:00
+@@ -1 +1 @@
+-x
++y
+PATCH
+[ "$(patched_paths "$work/tricky.patch")" = $'src/one.txt\nsrc/two.txt' ] \
+    || fail "the patched files read from the fixture: $(patched_paths "$work/tricky.patch")"
 
 # The patched source, once, as the tree has it.
 patched=$("$source_dir/packaging/windows/build-qt" --patched-source "$work/patched" 2>"$work/patched.log") \
