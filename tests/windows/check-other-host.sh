@@ -78,8 +78,8 @@ echo "PASS: from Debian 13 as root, through the Debian 12 root, the release's ex
 
 # A plain chroot: the Debian 13 root's own folder, entered without a mount
 # of its own.
-complete=$(grep -lx "mmdebstrap --variant=apt trixie .* include=debian-archive-keyring,mmdebstrap,mount,passwd,uidmap by 0" \
-               "$orvendel_cache"/debian-13-*/.complete | head -n1)
+complete=$(grep -l " trixie .* include=debian-archive-keyring,mmdebstrap,mount,passwd,uidmap by 0$" \
+               "$orvendel_cache"/debian-13-*/.complete | head -n1 || true)
 [ -n "$complete" ] || fail "no Debian 13 root in $orvendel_cache"
 base=$(dirname "$complete")
 output=$(unshare --mount --propagation private bash -c '
