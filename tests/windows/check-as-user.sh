@@ -14,8 +14,9 @@
 #    says that they match the record; every file in the home is the
 #    user's, and the user left nothing in /tmp, /var/tmp or /dev/shm;
 #  - the build removed from the cache a root an older layout of the
-#    scripts made, the folder of a killed run and a Qt of a key no input
-#    gives;
+#    scripts made, a root made for the release from other packages, the
+#    folder of a killed run and a Qt of a key no input gives, and kept a
+#    root made for another purpose;
 #  - --check-host says the host can;
 #  - offline (a network namespace without network), with the root made a
 #    week old: the root is used as it is and the cached Qt gives the same
@@ -58,13 +59,19 @@ cp "$release/orvendel-$version.buildinfo" "$home/the record/"
 cache="$home/build cache/orvendel"
 mkdir "$cache"
 cp -a "$qt" "$(dirname "$qt")/patched-source" "$cache/"
-# What the cache must lose when the root is made: a root that an older
-# layout of the scripts made, a killed run's folder, a Qt of a key no input
-# gives.
+# What the cache must lose: a root that an older layout of the scripts
+# made, a killed run's folder, a Qt of a key no input gives...
 mkdir -p "$cache/debian-12-0123456789ab/etc" "$cache/debian-12-0123456789ab-run.killed" \
-    "$cache/qt5-win64-static-0.0-0123456789ab"
+    "$cache/qt5-win64-static-0.0-0123456789ab" "$cache/debian-12-111111111111" "$cache/debian-12-222222222222"
 echo "mmdebstrap --variant=apt bookworm an older layout" >"$cache/debian-12-0123456789ab/.complete"
 touch "$cache/debian-12-0123456789ab-run.killed/.in-use" "$cache/qt5-win64-static-0.0-0123456789ab/.complete"
+# ...and a root made for the release from older package lists, but not one
+# made for another purpose.
+layout=$(sed -n 's/^root_layout=//p' "$source_dir/scripts/debian-root")
+for root in 111111111111:release 222222222222:wine32; do
+    echo "layout $layout: mmdebstrap --variant=apt bookworm other packages" >"$cache/debian-12-${root%:*}/.complete"
+    echo "${root#*:}" >"$cache/debian-12-${root%:*}.purpose"
+done
 chown -R "$user:" "$home"
 left_before=$(find /tmp /var/tmp /dev/shm -user "$user" 2>/dev/null | wc -l)
 
@@ -87,9 +94,11 @@ others=$(find "$home" ! -user "$user" | head)
 [ -z "$others" ] || fail "files in the user's home that are not the user's: $others"
 left_after=$(find /tmp /var/tmp /dev/shm -user "$user" 2>/dev/null | wc -l)
 [ "$left_after" -eq "$left_before" ] || fail "the build left files of $user in /tmp, /var/tmp or /dev/shm"
-for gone in debian-12-0123456789ab debian-12-0123456789ab-run.killed qt5-win64-static-0.0-0123456789ab; do
+for gone in debian-12-0123456789ab debian-12-0123456789ab-run.killed qt5-win64-static-0.0-0123456789ab \
+            debian-12-111111111111; do
     [ ! -e "$cache/$gone" ] || fail "the cache kept $gone, which nothing can use"
 done
+[ -d "$cache/debian-12-222222222222" ] || fail "the cache lost a root made for another purpose"
 [ -d "$cache/$(basename "$qt")" ] || fail "the cache lost the Qt the build used"
 echo "PASS: $user built the release's exe and zip in a Debian 12 root of their own, matching a record outside the tree"
 

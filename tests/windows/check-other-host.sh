@@ -34,7 +34,7 @@ cd "$source_dir"
 # (The user's home is a folder of this machine's, as on a real host: the
 # root's own files are an overlay, on which a nested overlay cannot write.)
 in_debian_13() {
-    scripts/debian-root 13 --include mmdebstrap --include debian-archive-keyring --include mount \
+    scripts/debian-root 13 --name other-host --include mmdebstrap --include debian-archive-keyring --include mount \
         --include uidmap --include passwd --bind "$source_dir" --bind "$work/build" --bind "$work/home" \
         -- "$@"
 }

@@ -36,7 +36,7 @@ in_wine32_root() {
     local here includes=() package
     here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd -P)
     for package in "${wine32_root_packages[@]}"; do includes+=(--include "$package"); done
-    "$here/../../../scripts/debian-root" 12 --architecture i386 "${includes[@]}" --bind-ro "$here" "$@"
+    "$here/../../../scripts/debian-root" 12 --name wine32 --architecture i386 "${includes[@]}" --bind-ro "$here" "$@"
 }
 
 # binfmt_misc COMMAND: runs the shell command COMMAND in binfmt_misc's
