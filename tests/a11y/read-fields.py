@@ -17,16 +17,24 @@ BUTTONS = ["在浏览器中预览", "复制链接代码"]
 EXPECTED_FIELDS = 14  # the name, six titles, six links, the preview
 
 
-def find_application(name, seconds=30):
+def find_application(name, seconds=40):
+    """The registered application of that name, and the names of all the
+    registry listed at the last look (for the message when it is not there)."""
     deadline = time.monotonic() + seconds
+    seen = []
     while time.monotonic() < deadline:
         desktop = pyatspi.Registry.getDesktop(0)
+        # Asked afresh each time: the desktop's cached children miss an
+        # application whose registration came while the cache was filled.
+        desktop.clear_cache()
+        seen = []
         for index in range(desktop.childCount):
             application = desktop.getChildAtIndex(index)
             if application is not None and application.name == name:
-                return application
+                return application, seen
+            seen.append(application.name if application is not None else None)
         time.sleep(0.2)
-    return None
+    return None, seen
 
 
 def walk(accessible):
@@ -38,9 +46,10 @@ def walk(accessible):
 
 
 def main():
-    application = find_application("orvendel")
+    application, seen = find_application("orvendel")
     if application is None:
-        print("FAIL: the tool did not register with the accessibility registry")
+        print("FAIL: the tool did not register with the accessibility registry "
+              f"(it lists {seen or 'no application'})")
         return 1
     everything = list(walk(application))
     fields = [a for a in everything if a.getRole() in TEXT_ROLES]
