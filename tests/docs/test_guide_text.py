@@ -66,6 +66,9 @@ CASES = [
      '2026 X\n\n- ' + '字' * 45 + '\n1. ' + 'word ' * 20 + '\n',
      '2026 X\n\n- ' + '字' * 39 + '\n  ' + '字' * 6 + '\n1. ' + ' '.join(['word'] * 15)
      + '\n   ' + ' '.join(['word'] * 5) + '\n'),
+    ('two closing marks at the edge move on with the character before them',
+     '2026 X\n\n' + '汉' * 39 + '字”：下\n',
+     '2026 X\n\n' + '汉' * 39 + '\n字”：下\n'),
     ('an opening mark moves to the next line with what it opens',
      '2026 X\n\n' + '汉' * 39 + '“引号”\n',
      '2026 X\n\n' + '汉' * 39 + '\n“引号”\n'),
