@@ -1,8 +1,9 @@
 # SPDX-FileCopyrightText: 2026 The Orvendel developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 # What the two Windows toolchain files share (mingw-w64.cmake for 64-bit,
-# mingw-w64-i686.cmake for 32-bit Windows); each sets the processor and the
-# compilers' triplet, then includes this.
+# mingw-w64-i686.cmake for 32-bit Windows); each sets the processor, the
+# compilers' triplet and the Wine its test programs run under, then
+# includes this.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_C_COMPILER ${triplet}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${triplet}-g++-posix)
@@ -30,5 +31,5 @@ set(CMAKE_AUTORCC_OPTIONS --format-version 1)
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
 set(CMAKE_EXE_LINKER_FLAGS_MINSIZEREL_INIT "-s")
 
-# Test programs run under Wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../../tests/windows/wine/wine-run)
+# Test programs run under Wine: the processor's file names which.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${wineRun})

@@ -5,4 +5,6 @@
 # flavour, against the i686 static Qt that packaging/windows/build-qt makes.
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(triplet i686-w64-mingw32)
+# 32-bit programs run under the 32-bit Wine, emulated here.
+set(wineRun ${CMAKE_CURRENT_LIST_DIR}/../../tests/windows/wine32/wine32-run)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)

@@ -9,4 +9,5 @@
 # (mingw-w64-i686.cmake does the same for 32-bit Windows.)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(triplet x86_64-w64-mingw32)
+set(wineRun ${CMAKE_CURRENT_LIST_DIR}/../../tests/windows/wine/wine-run)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)

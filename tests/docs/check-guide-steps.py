@@ -3,11 +3,13 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Checks the students' guide against a release folder, as a student meets
 the two: what the guide's list says to download is there; its Linux
-command, taken from the guide, passes in a folder that holds only those
-files, fails once one of them is damaged or missing, and prints only words
+command, taken from the guide, passes in a folder that holds only
+SHA256SUMS and one of the other downloads (a student takes the zip for
+their Windows), fails once one of them is damaged or missing, and prints only words
 that the guide tells the student to look for; every file that the guide
 says to open in Notepad has Windows line ends; and every file that its
-certutil and Get-FileHash lines hash is one that SHA256SUMS lists.
+certutil and Get-FileHash lines hash is one that SHA256SUMS lists (an exe
+by the folder its zip extracts to, as FOLDER/orvendel.exe).
 
 Usage: check-guide-steps.py GUIDE RELEASE_DIR
 Prints each problem and exits with 1 if there is any.
@@ -152,7 +154,11 @@ def check(guide, release_dir):
         problems.append('the guide\'s list of downloads names %s, not SHA256SUMS and what it checks'
                         % (', '.join(downloads) or 'no file of the release'))
     else:
-        problems += check_linux_command(markdown, files, downloads)
+        # A student downloads one zip, the one for their Windows, and
+        # SHA256SUMS.
+        for name in downloads:
+            if name != 'SHA256SUMS':
+                problems += check_linux_command(markdown, files, ['SHA256SUMS', name])
 
     # Notepad on Windows 7 shows a file of bare line feeds as one line. The
     # files to open are those named right after 记事本, up to the next mark.
@@ -172,8 +178,11 @@ def check(guide, release_dir):
         + re.findall(r'Get-FileHash\s+(?:-Path\s+)?([^\s；;，。]+)', text)
     if not any('certutil' in line for _, lines in blocks(markdown) for line in lines):
         problems.append('the guide has no block with a certutil line')
+    # (An exe is hashed in the folder its zip was extracted to: SHA256SUMS
+    # lists it as FOLDER/NAME.)
+    sums = listed(files.get('SHA256SUMS', b''))
     for name in hashed:
-        if name not in listed(files.get('SHA256SUMS', b'')):
+        if not any(line == name or line.endswith('/' + name) for line in sums):
             problems.append('the guide hashes %s, which SHA256SUMS does not list' % name)
     return problems
 

@@ -4,7 +4,7 @@
 """The students' guide against a small release folder that make-release-zip's
 own code names and sums (the real release is built for Windows only, where
 tests/windows/check-release.sh runs the same check on it): the guide's
-Linux command passes where a student has only the two downloads, SHA256SUMS
+Linux command passes where a student has only the downloads, SHA256SUMS
 has the Windows line ends that Notepad needs and that sha256sum reads, and
 the certutil lines hash files that SHA256SUMS lists. Then guides and
 releases with one fault each, which check-guide-steps.py must refuse.
@@ -44,18 +44,20 @@ def read(path):
 def fabricate(folder):
     """A release as make-release-zip lays it out: its names, a zip with
     说明.txt stored as make-release-zip stores it, and its SHA256SUMS."""
-    zip_name, exe, record, source = release.release_names(VERSION)
+    names = release.release_names(VERSION, ['x86_64', 'i686'])
     text = os.path.join(folder, 'guide.txt')
     with open(text, 'w', encoding='utf-8') as f:
         f.write('说明\n')
-    contents = {
-        zip_name: release.zip_bytes([(exe, b'MZ stand-in'), ('说明.txt', release.text_for_windows(text))], 0),
-        exe: b'MZ stand-in',
-        record: b'Format: 1.0\nSource: orvendel\n',
-        source: b'stand-in for the source archive',
-    }
+    contents = {}
+    for zip_name, exe in zip(names[0:4:2], names[1:4:2]):
+        contents[zip_name] = release.zip_bytes([('orvendel.exe', b'MZ ' + exe.encode()),
+                                                ('说明.txt', release.text_for_windows(text))], 0)
+        contents[exe] = b'MZ ' + exe.encode()
+    contents[names[4]] = b'Format: 1.0\nSource: orvendel\n'
+    contents[names[5]] = b'stand-in for the source archive'
     os.remove(text)
     for name, data in contents.items():
+        os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
         with open(os.path.join(folder, name), 'wb') as f:
             f.write(data)
     release.write_sums(folder, list(contents))
@@ -80,13 +82,14 @@ class GuideStepsTest(unittest.TestCase):
                 lines = f.read().split(b'\n')
             self.assertEqual(lines.pop(), b'')
             self.assertEqual([line.split(b'  ')[1] for line in lines],
-                             [(name + '\r').encode() for name in release.release_names(VERSION)])
+                             [(name + '\r').encode()
+                              for name in release.release_names(VERSION, ['x86_64', 'i686'])])
             check = ['sha256sum', '--check', '--strict', 'SHA256SUMS']
             good = subprocess.run(check, cwd=folder, capture_output=True, text=True,
                                   env=dict(os.environ, LC_ALL='C'))
             self.assertEqual(good.returncode, 0, good.stdout + good.stderr)
             self.assertEqual(good.stdout.count(': OK\n'), len(lines), good.stdout)
-            with open(os.path.join(folder, 'orvendel.exe'), 'ab') as f:
+            with open(os.path.join(folder, 'orvendel-%s-windows-x86' % VERSION, 'orvendel.exe'), 'ab') as f:
                 f.write(b'!')
             self.assertNotEqual(subprocess.run(check, cwd=folder, capture_output=True).returncode, 0)
 
@@ -98,13 +101,13 @@ class GuideStepsTest(unittest.TestCase):
     def test_faults(self):
         guide = read(GUIDE)
         linux = 'sha256sum -c --ignore-missing SHA256SUMS'
-        zip_line = 'certutil -hashfile orvendel-%s-windows-x64.zip SHA256' % VERSION
+        zip_line = 'certutil -hashfile orvendel-%s-windows-x86.zip SHA256' % VERSION
         for name, old, new, spoil, expected in [
-            ('the command that checks all four files', linux, 'sha256sum -c SHA256SUMS', None, 'exits with 1'),
+            ('the command that checks every file', linux, 'sha256sum -c SHA256SUMS', None, 'exits with 1'),
             ('a command that cannot fail', linux, linux + ' || true', None, 'passes with a damaged'),
             ('a command that checks nothing', linux, 'sha256sum -c --ignore-missing SHA256SUMS.txt || true', None,
              'says nothing of'),
-            ('a certutil line for a file the release lacks', zip_line, zip_line.replace('x64', 'x86'), None,
+            ('a certutil line for a file the release lacks', zip_line, zip_line.replace('x86', 'arm64'), None,
              'SHA256SUMS does not list'),
             ('a download the release lacks', '- SHA256SUMS：', '- SHA256SUMS.txt：', None, 'list of downloads'),
             ('SHA256SUMS with bare line feeds', None, None, with_line_feeds, 'do not all end in CR LF'),

@@ -53,7 +53,10 @@ trap 'remove_user' EXIT
 useradd -m -c "$made_by_test" -s /bin/bash "$user"
 grep -q "^$user:" /etc/subuid || fail "useradd gave $user no subordinate ids"
 home=$(getent passwd "$user" | cut -d: -f6)
-zip=orvendel-$version-windows-x64.zip
+files=()
+for windows in x64 x86; do
+    files+=("orvendel-$version-windows-$windows.zip" "orvendel-$version-windows-$windows/orvendel.exe")
+done
 
 # as_user COMMAND: COMMAND in the user's login shell, in their home.
 as_user() { runuser -l "$user" -c "$1"; }
@@ -64,7 +67,10 @@ mkdir "$home/orvendel" "$home/the record" "$home/build cache"
 cp "$release/orvendel-$version.buildinfo" "$home/the record/"
 cache="$home/build cache/orvendel"
 mkdir "$cache"
-cp -a "$qt" "$(dirname "$qt")/patched-source" "$cache/"
+# The 32-bit Qt beside the 64-bit one: the newest complete one.
+qt32=$(ls -td "$(dirname "$qt")"/qt5-win32-static-*/.complete 2>/dev/null | head -n1 || true)
+[ -n "$qt32" ] || fail "no 32-bit Qt beside $qt"
+cp -a "$qt" "$(dirname "$qt32")" "$(dirname "$qt")/patched-source" "$cache/"
 # What the cache must lose: a root that an older layout of the scripts
 # made, a killed run's folder, a Qt of a key no input gives...
 mkdir -p "$cache/debian-12-0123456789ab/etc" "$cache/debian-12-0123456789ab-run.killed" \
@@ -93,7 +99,7 @@ build '"$HOME/build dir" --in-debian-root --compare "$HOME/the record/'"orvendel
 [ $status -eq 0 ] || { tail -n 40 "$work_log"; fail "build-release failed as $user (exit $status)"; }
 grep -q '^build-release: every input matches' "$work_log" || { cat "$work_log"; fail "the root's packages were not compared with the record"; }
 grep -q 'matches the record' "$work_log" || { cat "$work_log"; fail "the exe and zip were not compared with the record"; }
-for file in orvendel.exe "$zip"; do
+for file in "${files[@]}"; do
     cmp -s "$home/build dir/release/$file" "$release/$file" || fail "$file built as $user differs from the release's"
 done
 others=$(find "$home" ! -user "$user" | head)
@@ -122,7 +128,7 @@ grep -q '^debian-root: offline (the Debian mirror .* is unreachable .*): using .
     || { cat "$work_log"; fail "offline, debian-root did not say that it used the old root as it is"; }
 grep -q '^build-qt: offline (the Debian mirror .* is unreachable (apt-get update: .*)); taking the Qt built earlier' "$work_log" \
     || { cat "$work_log"; fail "offline, build-qt did not say that it took the Qt built earlier"; }
-for file in orvendel.exe "$zip"; do
+for file in "${files[@]}"; do
     cmp -s "$home/build dir/release/$file" "$release/$file" || fail "$file built offline differs from the release's"
 done
 echo "PASS: offline, the root a week old and the Qt built earlier gave the release's bytes"

@@ -17,7 +17,10 @@ set -euo pipefail
 release=$(realpath "$1")
 version=$2
 fail() { echo "FAIL: $*" >&2; exit 1; }
-zip=orvendel-$version-windows-x64.zip
+files=()
+for windows in x64 x86; do
+    files+=("orvendel-$version-windows-$windows.zip" "orvendel-$version-windows-$windows/orvendel.exe")
+done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -37,7 +40,7 @@ grep -E '^build-qt: Qt .* configured|matches the record|DIFFERS|differs from|^  
 grep -q '^build-qt: Qt .* configured in' "$work/build.log" || fail "Qt's configure did not run in the fresh root"
 grep -q '^  zlib1g: .* here, 1:1.2.13.dfsg-0 in the record$' "$work/build.log" \
     || fail "the warning did not name the input that differs from the record"
-for file in orvendel.exe "$zip"; do
+for file in "${files[@]}"; do
     cmp -s "$source/build/windows/release/$file" "$release/$file" \
         || fail "$file rebuilt in the fresh root differs from the release's"
 done

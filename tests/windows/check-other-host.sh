@@ -70,7 +70,7 @@ status=0
 in_debian_13 packaging/windows/build-release "$work/build" >"$work/build.log" 2>&1 || status=$?
 grep -E '^debian-root: making' "$work/build.log" || true
 [ $status -eq 0 ] || { tail -n 40 "$work/build.log"; fail "the release did not build from a Debian 13 root"; }
-for file in orvendel.exe "orvendel-$version-windows-x64.zip"; do
+for file in orvendel-"$version"-windows-{x64,x86}.zip orvendel-"$version"-windows-{x64,x86}/orvendel.exe; do
     cmp -s "$work/build/release/$file" "$release/$file" \
         || fail "$file built from Debian 13 differs from the release's"
 done

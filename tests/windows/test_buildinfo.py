@@ -2,9 +2,9 @@
 # SPDX-FileCopyrightText: 2026 The Orvendel developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The build-info record as build-release reads it back: `buildinfo.py
-check` passes a folder whose exe and zips match the record and fails one
-where any differs or is missing, or whose record lists no checksum for the
-exe or for a zip; `buildinfo.py inputs` names every package that differs
+check` passes a folder whose zips and exes match the record and fails one
+where any differs or is missing, or whose record lists no zip, or a zip
+without its exe; `buildinfo.py inputs` names every package that differs
 from the record, and only warns.
 
 Usage: test_buildinfo.py SOURCE_DIR"""
@@ -20,7 +20,10 @@ SCRIPT = os.path.join(LIBEXEC, 'buildinfo.py')
 sys.path.insert(0, LIBEXEC)
 import buildinfo  # noqa: E402
 
-FILES = {'orvendel.exe': b'MZ the exe', 'orvendel-9.9.9-windows-x64.zip': b'PK the zip'}
+FILES = {'orvendel-9.9.9-windows-x64/orvendel.exe': b'MZ the exe',
+         'orvendel-9.9.9-windows-x64.zip': b'PK the zip',
+         'orvendel-9.9.9-windows-x86/orvendel.exe': b'MZ the 32-bit exe',
+         'orvendel-9.9.9-windows-x86.zip': b'PK the 32-bit zip'}
 INPUTS = [('zlib1g', '1:1.2.13.dfsg-1'), ('cmake', '3.25.1-1')]
 
 
@@ -36,11 +39,10 @@ class RecordTest(unittest.TestCase):
         self.release = os.path.join(self.folder.name, 'release')
         os.mkdir(self.release)
         for name, data in FILES.items():
+            os.makedirs(os.path.dirname(os.path.join(self.release, name)), exist_ok=True)
             with open(os.path.join(self.release, name), 'wb') as f:
                 f.write(data)
-        self.record = os.path.join(self.folder.name, 'orvendel-9.9.9.buildinfo')
-        buildinfo.write(self.record, '9.9.9', 'abc123', 1797480000, '-static', [], INPUTS,
-                        [os.path.join(self.release, name) for name in sorted(FILES)])
+        self.record = self.write_record(sorted(FILES))
 
     def test_check(self):
         result = run('check', self.record, self.release)
@@ -66,36 +68,42 @@ class RecordTest(unittest.TestCase):
     def write_record(self, names):
         """A record listing the checksums of names (in self.release) only."""
         record = os.path.join(self.folder.name, 'listing.buildinfo')
-        buildinfo.write(record, '9.9.9', 'abc123', 1797480000, '-static', [], INPUTS,
-                        [os.path.join(self.release, name) for name in names])
+        buildinfo.write(record, '9.9.9', 'abc123', 1797480000, ['x86_64: -static'], [], INPUTS,
+                        self.release, names)
         return record
 
     def test_record_without_checksums(self):
         # What the record lists | what check must say it lacks.
-        exe, zip_ = 'orvendel.exe', 'orvendel-9.9.9-windows-x64.zip'
+        exe, zip_ = 'orvendel-9.9.9-windows-x64/orvendel.exe', 'orvendel-9.9.9-windows-x64.zip'
+        exe32, zip32 = 'orvendel-9.9.9-windows-x86/orvendel.exe', 'orvendel-9.9.9-windows-x86.zip'
+        any_zip = 'orvendel-*-windows-*.zip'
         cases = [
-            ([], ['orvendel.exe', 'orvendel-*-windows-*.zip']),
-            ([zip_], ['orvendel.exe']),
-            ([exe], ['orvendel-*-windows-*.zip']),
+            ([], [any_zip]),
+            ([zip_], [exe]),
+            ([exe], [any_zip]),
+            ([exe, zip_, zip32], [exe32]),
+            ([exe, zip_, exe32], []),  # one zip with its exe will do
         ]
         for listed, lacking in cases:
             with self.subTest(listed=listed):
                 result = run('check', self.write_record(listed), self.release)
-                self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                self.assertEqual(result.returncode, 1 if lacking else 0, result.stdout + result.stderr)
                 self.assertNotIn('Traceback', result.stderr)
-                for name in ['orvendel.exe', 'orvendel-*-windows-*.zip']:
+                for name in [exe, exe32, any_zip]:
                     said = '%s: NOT IN THE RECORD' % name in result.stdout
                     self.assertEqual(said, name in lacking, result.stdout)
                 self.assertEqual(result.stdout.count('matches the record'), len(listed), result.stdout)
 
-    def test_more_than_one_zip(self):
-        other = 'orvendel-9.9.9-windows-arm64.zip'
-        with open(os.path.join(self.release, other), 'wb') as f:
-            f.write(b'PK another zip')
-        record = self.write_record(sorted(FILES) + [other])
+    def test_a_third_zip(self):
+        other, other_exe = 'orvendel-9.9.9-windows-arm64.zip', 'orvendel-9.9.9-windows-arm64/orvendel.exe'
+        os.mkdir(os.path.join(self.release, os.path.dirname(other_exe)))
+        for name in (other, other_exe):
+            with open(os.path.join(self.release, name), 'wb') as f:
+                f.write(b'another ' + name.encode())
+        record = self.write_record(sorted(FILES) + [other, other_exe])
         result = run('check', record, self.release)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        self.assertEqual(result.stdout.count('matches the record'), len(FILES) + 1, result.stdout)
+        self.assertEqual(result.stdout.count('matches the record'), len(FILES) + 2, result.stdout)
         with open(os.path.join(self.release, other), 'ab') as f:
             f.write(b'!')
         result = run('check', record, self.release)

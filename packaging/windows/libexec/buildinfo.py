@@ -3,17 +3,19 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The Windows release's build-info record, in the spirit of Debian's
 .buildinfo files: what was built (version, commit, SOURCE_DATE_EPOCH), with
-what (the version of every Debian package in build-inputs, Qt's configure
-line and our patches to Qt) and what came out (the SHA-256 of the exe and the zip).
+what (the version of every Debian package in build-inputs, each Qt's
+configure line and our patches to Qt) and what came out (the SHA-256 of
+each zip and of the exe beside it).
 
 Usage:
   buildinfo.py inputs RECORD
       reads this machine's "NAME VERSION" lines on standard input and says
       which differ from the record; only warns (exit 0)
   buildinfo.py check RECORD DIR
-      compares the exe and the zips in DIR with the record's checksums;
-      exit 1 if they differ, or if the record lists no checksum for the
-      exe (orvendel.exe) or for any zip (orvendel-*-windows-*.zip)
+      compares the zips and exes in DIR with the record's checksums;
+      exit 1 if they differ, if the record lists no zip
+      (orvendel-*-windows-*.zip), or a zip without its exe (for
+      NAME.zip, NAME/orvendel.exe)
   buildinfo.py field RECORD NAME
       prints one field of the record
 
@@ -32,9 +34,10 @@ def sha256(path):
         return hashlib.sha256(f.read()).hexdigest()
 
 
-def write(path, version, commit, epoch, configure, patches, inputs, files):
-    """patches: "SHA256  NAME" lines; inputs: (name, version) pairs;
-    files: paths whose checksums it lists."""
+def write(path, version, commit, epoch, configures, patches, inputs, directory, files):
+    """configures: a Qt's "PROCESSOR: CONFIGURE LINE" each; patches: "SHA256
+    NAME" lines; inputs: (name, version) pairs; files: the paths in
+    directory whose checksums it lists, by those paths."""
     origin = 'unknown'
     if os.path.exists('/etc/os-release'):
         with open('/etc/os-release', encoding='utf-8') as f:
@@ -46,14 +49,16 @@ def write(path, version, commit, epoch, configure, patches, inputs, files):
              'Commit: ' + commit,
              'Source-Date-Epoch: %d' % epoch,
              'Build-Origin: ' + origin,
-             'Qt-Configure: ' + configure,
-             'Qt-Patches:']
+             'Qt-Configure:']
+    lines += [' ' + line for line in configures]
+    lines.append('Qt-Patches:')
     lines += [' ' + ' '.join(line.split()) for line in patches]
     lines.append('Build-Inputs:')
     lines += [' %s (= %s)' % pair for pair in inputs]
     lines.append('Checksums-Sha256:')
-    lines += [' %s %d %s' % (sha256(name), os.path.getsize(name), os.path.basename(name))
-              for name in files]
+    for name in files:
+        full = os.path.join(directory, name)
+        lines.append(' %s %d %s' % (sha256(full), os.path.getsize(full), name))
     with open(path, 'w', encoding='utf-8', newline='\n') as f:
         f.write('\n'.join(lines) + '\n')
 
@@ -99,10 +104,10 @@ def compare_inputs(record, current_lines):
         print('build-release: every input matches %s' % os.path.basename(record), file=sys.stderr)
 
 
-# What a record must list: the exe, and at least one zip (every zip it
-# lists is checked).
-EXE = 'orvendel.exe'
+# What a record must list: at least one zip, and the exe beside each (every
+# file it lists is checked).
 ZIPS = 'orvendel-*-windows-*.zip'
+EXE = 'orvendel.exe'
 
 
 def check(record, directory):
@@ -116,12 +121,15 @@ def check(record, directory):
             continue
         digest, _, name = parts
         recorded[name] = digest
-    if EXE not in recorded:
-        print('%s: NOT IN THE RECORD (it lists no checksum for the exe)' % EXE)
-        ok = False
-    if not fnmatch.filter(recorded, ZIPS):
+    zips = fnmatch.filter(recorded, ZIPS)
+    if not zips:
         print('%s: NOT IN THE RECORD (it lists no checksum for a zip)' % ZIPS)
         ok = False
+    for name in zips:
+        exe = name[:-len('.zip')] + '/' + EXE
+        if exe not in recorded:
+            print('%s: NOT IN THE RECORD (it lists no checksum for the exe of %s)' % (exe, name))
+            ok = False
     for name, digest in sorted(recorded.items()):
         path = os.path.join(directory, name)
         built = sha256(path) if os.path.isfile(path) else 'missing'
