@@ -50,15 +50,17 @@ visible_windows() {
 # Prints the id of the first visible window whose title matches TITLE. Polls
 # rather than using xdotool's --sync, which gives up with an X error when a
 # window it found goes away again (Wine maps and unmaps windows as it makes
-# them).
+# them). It waits WINDOW_SECONDS (30 unless the sourcing script sets more,
+# as an emulated Wine needs).
+WINDOW_SECONDS=30
 wait_for_window() {
     local name=$1 title=$2 window _
-    for _ in $(seq 300); do
+    for _ in $(seq $((WINDOW_SECONDS * 10))); do
         window=$(visible_windows "$title" | head -n1)
         [ -n "$window" ] && { echo "$window"; return 0; }
         sleep 0.1
     done
-    fail "$name: no window titled '$title' appeared within 30 s"
+    fail "$name: no window titled '$title' appeared within $WINDOW_SECONDS s"
 }
 
 # start_tool NAME: starts a fresh tool and focuses its window; sets

@@ -37,7 +37,7 @@ tree() {
     stand_in "$tree/scripts/ensure-packages" "$2"
     stand_in "$tree/packaging/windows/build-qt" "$3"
     stand_in "$tree/packaging/windows/build-release" 'exit 0'
-    mkdir -p "$tree/build/windows"
+    mkdir -p "$tree/build/windows/x86"
     stand_in "$tree/scripts/test-in-debian" 'exit 0'
     stand_in "$tree/bin/cmake" "$4"
     stand_in "$tree/bin/ctest" 'exit 0'

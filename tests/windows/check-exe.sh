@@ -3,7 +3,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the Windows exe as a user would receive it: a GUI program (no
 # console window), with its icon, version information and a manifest naming
-# Windows 7 to 10 and asking for no administrator rights; at most 8 MiB,
+# Windows 7 to 10 and the exe's processor, and asking for no administrator
+# rights; at most 8 MiB,
 # so that what the static Qt leaves out does not creep back in. That it
 # needs no DLL beyond Windows 7's own is check-windows7-imports.py's part.
 # Usage: check-exe.sh ORVENDEL_EXE PROJECT_VERSION
@@ -13,6 +14,17 @@ version=$2
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 headers=$(x86_64-w64-mingw32-objdump -p "$exe")
+
+# The manifest names the exe's own processor: Windows refuses to start an
+# exe whose manifest names another ("side-by-side configuration").
+format=$(x86_64-w64-mingw32-objdump -f "$exe" | sed -n 's/.*file format //p')
+case "$format" in
+    pei-x86-64) manifest_processor=amd64 ;;
+    pei-i386) manifest_processor=x86 ;;
+    *) fail "$exe is ${format:-of no format objdump knows}, not a 32-bit or 64-bit Windows exe" ;;
+esac
+grep -Eqa "<assemblyIdentity [^>]*processorArchitecture=\"$manifest_processor\"" "$exe" \
+    || fail "the manifest does not name the processor of this $format exe ($manifest_processor)"
 
 grep -Eq '^Subsystem[[:space:]]+00000002' <<<"$headers" \
     || fail "$exe is not a GUI program: it would open a console window"

@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Orvendel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+# End-to-end test of the 32-bit Windows exe under the 32-bit Wine
+# (wine32/wine32-run, which runs it under an emulator here), on a private
+# Xvfb with no window manager, driven from outside as run-wine-e2e.sh
+# drives the 64-bit exe, with the same cases: the window at the size the
+# form was designed for; the five cases of typing, Chinese pasted, a click
+# on the copy button and the X clipboard read by another process, each
+# fragment byte for byte, and the student's form; the preview through
+# Windows' shell, with no command for .html (the box 无法预览 with the
+# page's path) and with a stand-in browser, whose page Chromium renders;
+# another program holding the clipboard (复制失败, then 复制成功 once it
+# lets go); and 200 %.
+#
+# Each run of wine32-run has a prefix of its own that goes with it, so
+# what a case needs in the prefix (the registry's .html command, the
+# screen's DPI, the program holding the clipboard) is done in the same run,
+# by a batch file that does it and then starts the tool. Screenshots of
+# each case go to OUTPUT_DIR. Exits 77 where 32-bit programs cannot run
+# here (see wine32/wine32-setup).
+#
+# Usage: run-wine32-e2e.sh ORVENDEL_EXE HOLDCLIPBOARD_EXE CDN_HOST OUTPUT_DIR
+set -euo pipefail
+exe=$1
+holder=$2
+host=$3
+out=$4
+here=$(cd "$(dirname "$0")/../e2e" && pwd)
+wine32=$(cd "$here/../windows/wine32" && pwd)
+source "$here/e2e-lib.sh"
+source "$here/../../scripts/xvfb.sh"
+
+check_e2e_tools chromium
+rm -rf "$out"
+mkdir -p "$out"
+# Made first, so that no case's wait for its window includes it.
+status=0
+"$wine32/wine32-setup" || status=$?
+[ $status -ne 77 ] || { echo "SKIP: 32-bit Windows programs cannot run here (see above)"; exit 77; }
+[ $status -eq 0 ] || fail "wine32-setup failed ($status)"
+
+trap e2e_cleanup EXIT
+start_xvfb "$out" || fail "no X server"
+background+=("$XVFB_PID")
+# Each run enters the 32-bit Wine's root afresh, and Wine starts under the
+# emulator: its window takes several seconds more than the 64-bit one's.
+WINDOW_SECONDS=120
+
+# A run binds the folder of the program it is given: the batch files, the
+# tool and the helper all go in OUTPUT_DIR, which Wine sees on drive Z:.
+cp "$exe" "$out/orvendel.exe"
+cp "$holder" "$out/holdclipboard.exe"
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+# The batch lines a run does before it starts the tool; its standard input.
+before_tool=()
+tool_input=/dev/null
+runs=0
+# (Ended with TERM, wine32-run ends everything its run started.)
+launch_tool() {
+    runs=$((runs + 1))
+    local batch=$out/run-$runs.cmd
+    { printf '%s\r\n' '@echo off' "${before_tool[@]}"
+      printf '"%s"\r\n' "$(windows_path "$out/orvendel.exe")"; } >"$batch"
+    "$wine32/wine32-run" "$batch" <"$tool_input" >"$1" 2>&1 &
+}
+no_html_command='reg delete "HKLM\Software\Classes\.html" /f >nul 2>&1'
+
+# The form as designed: 611 × 487 at 96 dpi, as under the 64-bit Wine.
+run_size_case layout 611 487
+run_standard_cases
+run_case student "${STUDENT[@]}"
+
+# The preview with no command for .html: the box must say where the page is.
+before_tool=("$no_html_command")
+start_tool preview-failure
+fill_fields preview-failure "${STUDENT[@]}"
+press_preview
+BOX=$(wait_for_window preview-failure '^无法预览$')
+import -window root "$out/preview-failure-box.png"
+# A message box puts its text on the clipboard on Ctrl+C.
+xdotool windowfocus --sync "$BOX" key ctrl+c
+sleep 1
+box_text=$(xclip -o -selection clipboard | tr -d '\r')
+grep -q 'C:\\.*\\preview\.html' <<<"$box_text" \
+    || fail "preview-failure: the box gives no page path: $box_text"
+dismiss_box
+stop_tool
+echo "ok: preview-failure (无法预览 with the page's path)"
+passed=$((passed + 1))
+
+# Then a stand-in browser for .html, which keeps the page it is given. (In
+# a batch file, %% is a plain %.)
+browser=$out/browser.cmd
+printf '%s\r\n' '@echo off' \
+    "echo %~1>\"$(windows_path "$out/shell-args.txt")\"" \
+    "copy /y \"%~1\" \"$(windows_path "$out/preview.part")\" >nul" \
+    "move /y \"$(windows_path "$out/preview.part")\" \"$(windows_path "$out/preview-opened.html")\" >nul" \
+    >"$browser"
+before_tool=("$no_html_command"
+    'reg add "HKLM\Software\Classes\.html" /ve /d htmlfile /f >nul 2>&1'
+    "reg add \"HKLM\\Software\\Classes\\htmlfile\\shell\\open\\command\" /ve /d \"\\\"$(windows_path "$browser")\\\" \\\"%%1\\\"\" /f >nul 2>&1")
+run_preview
+grep -q '^C:\\.*\\preview\.html$' <(tr -d '\r' <"$out/shell-args.txt") \
+    || fail "preview: the shell was given $(cat "$out/shell-args.txt"), not the page's path"
+render_preview
+echo "ok: preview"
+passed=$((passed + 1))
+
+# The held clipboard: the helper, started first in the tool's run, takes
+# it and says held; a line on its input (the run's) lets it go.
+mkfifo "$out/holder-input"
+exec {holder_input}<>"$out/holder-input"
+tool_input=$out/holder-input
+before_tool=("start /b \"\" \"$(windows_path "$out/holdclipboard.exe")\"")
+start_tool held-clipboard
+said() {
+    local _
+    for _ in $(seq 600); do
+        tr -d '\r' <"$out/held-clipboard.log" | grep -qx "$1" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+said held || fail "held-clipboard: the helper did not take the clipboard (see $out/held-clipboard.log)"
+click_copy held-clipboard 复制失败
+[ -z "$(xdotool search --onlyvisible --name '^复制成功$' 2>/dev/null)" ] \
+    || fail "held-clipboard: the tool claimed success while the clipboard was held"
+dismiss_box
+echo >&$holder_input
+said released || fail "held-clipboard: the helper did not let go"
+xdotool windowfocus --sync "$TOOL_WINDOW"
+click_copy held-clipboard-released 复制成功
+check_clipboard held-clipboard-released default
+dismiss_box
+stop_tool
+exec {holder_input}>&-
+tool_input=/dev/null
+echo "ok: held-clipboard (复制失败 while held, 复制成功 after)"
+passed=$((passed + 1))
+
+# 200 %: Wine's LogPixels at 192, on a screen with room for the doubled
+# window.
+kill "$XVFB_PID"
+mkdir -p "$out/high-dpi"
+start_xvfb "$out/high-dpi" 192 || fail "no X server at 192 dpi"
+background+=("$XVFB_PID")
+before_tool=('reg add "HKCU\Control Panel\Desktop" /v LogPixels /t REG_DWORD /d 192 /f >nul 2>&1')
+run_size_case high-dpi 1222 974
+
+echo "$passed passed, 0 failed"
+echo "screenshots: $out/*.png"
