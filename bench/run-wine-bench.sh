@@ -8,8 +8,15 @@
 # section of docs/benchmarks.md (or of BENCH_PAGE), then prints
 # "METRIC <name> <value>" lines. BENCH_QUICK=1: three pairs, to check the
 # bench and the writer; the page says that the figures are not a measurement.
-# Usage: run-wine-bench.sh ORVENDEL_EXE MINIMAL_EXE
+# With --wine32, the 32-bit exes under the 32-bit Wine (tests/windows/wine32,
+# under an emulator here), into the "windows32" section.
+# Usage: run-wine-bench.sh [--wine32] ORVENDEL_EXE MINIMAL_EXE
 set -euo pipefail
+section=windows
+if [ "${1:-}" = --wine32 ]; then
+    section=windows32
+    shift
+fi
 tool=$1
 minimal=$2
 pairs=${BENCH_STARTUP_PAIRS:-21}
@@ -20,26 +27,41 @@ if [ "${BENCH_QUICK:-}" = 1 ]; then
     pairs=3
     note="A quick run ($pairs start-up pairs, BENCH_QUICK=1): it shows that the bench works, and its figures are no measurement."
 fi
-windows=$here/../tests/windows/wine
 source "$here/../scripts/xvfb.sh"
-source "$windows/wine.sh"
-
 work=$(mktemp -d)
+if [ $section = windows32 ]; then
+    # Each start enters the 32-bit Wine's root afresh, in a copy of its
+    # cached prefix, and ends with it.
+    wine32=$here/../tests/windows/wine32
+    run=$wine32/wine32-run
+    "$wine32/wine32-setup"
+    source "$wine32/wine32.sh"
+    purpose=$(grep -lx wine32 "$orvendel_cache"/debian-12-*.purpose | head -n1)
+    wine_version="Debian 12's 32-bit Wine $(dpkg-query --admindir="${purpose%.purpose}/var/lib/dpkg" \
+        -W -f='${Version}' wine32:i386) under $("$wine32_cache/emulator/current/qemu-i386-static" --version | head -n1)"
+    stop_wine() { :; }
+else
+    windows=$here/../tests/windows/wine
+    source "$windows/wine.sh"
+    run=$windows/wine-run
+    export WINEPREFIX=$work/prefix
+    wine_version=$("$wine" --version)
+    stop_wine() { "$wineserver" -k 2>/dev/null || true; }
+fi
 cleanup() {
-    "$wineserver" -k 2>/dev/null || true
+    stop_wine
     [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
 start_xvfb "$work"
-export WINEPREFIX=$work/prefix
-"$windows/wine-prefix" "$WINEPREFIX"
+[ $section = windows32 ] || "$windows/wine-prefix" "$WINEPREFIX"
 
 # Milliseconds from the start of PROGRAM until a window titled TITLE is mapped.
 measure_start() {
     local program=$1 title=$2 started pid
     started=$(date +%s%N)
-    "$windows/wine-run" "$program" >/dev/null 2>&1 &
+    "$run" "$program" >/dev/null 2>&1 &
     pid=$!
     until xdotool search --onlyvisible --name "$title" >/dev/null 2>&1; do
         sleep 0.01
@@ -73,7 +95,7 @@ minimal_bytes=$(stat -c %s "$minimal")
 size_ratio=$(awk -v a="$tool_bytes" -v b="$minimal_bytes" 'BEGIN { printf "%.4f", a / b }')
 
 {
-    echo "The Windows exe under $("$wine" --version) on Xvfb, against a minimal static Qt Widgets"
+    echo "The Windows exe under $wine_version on Xvfb, against a minimal static Qt Widgets"
     echo "exe (one window of the same size, one Chinese label) built with the same Qt and flags."
     echo
     echo "| | tool (bytes) | minimal exe (bytes) | tool ÷ minimal exe |"
@@ -92,9 +114,9 @@ size_ratio=$(awk -v a="$tool_bytes" -v b="$minimal_bytes" 'BEGIN { printf "%.4f"
 
 cat "$work/tables.md"
 echo
-"$here/write-tables" windows "$work/tables.md" "$page" ${note:+"$note"}
+"$here/write-tables" $section "$work/tables.md" "$page" ${note:+"$note"}
 echo
-echo "METRIC windows_exe_bytes $tool_bytes"
-echo "METRIC windows_exe_size_ratio $size_ratio"
-echo "METRIC windows_startup_ms $tool_ms"
-echo "METRIC windows_startup_ratio $startup_ratio"
+echo "METRIC ${section}_exe_bytes $tool_bytes"
+echo "METRIC ${section}_exe_size_ratio $size_ratio"
+echo "METRIC ${section}_startup_ms $tool_ms"
+echo "METRIC ${section}_startup_ratio $startup_ratio"
