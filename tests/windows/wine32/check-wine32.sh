@@ -4,7 +4,8 @@
 # Smoke test of the 32-bit Windows route (wine32-setup, wine32-run): a tiny
 # Win32 program (clipboard32.c), built here with i686-w64-mingw32-gcc into a
 # folder with Chinese and a space in its path, must be pei-i386, and run
-# through wine32-run on a private Xvfb it must:
+# through wine32-run on a private Xvfb, with the source tree mounted
+# read-only (WINE32_READ_ONLY), it must:
 #   open its window titled 三十二位剪贴板测试, found by xdotool from here;
 #   put 毕业设计：网页片段 (32 位) on the clipboard, read here by xclip byte
 #       for byte;
@@ -75,7 +76,9 @@ echo "ok: wine32-setup ($((SECONDS - started)) s)"
 
 start_xvfb "$work" || fail "no X server"
 started=$SECONDS
-setsid "$here/wine32-run" "$exe" >"$work/run.out" 2>"$work/run.err" &
+# With the source tree mounted read-only too, as the 32-bit build's tests
+# have it: it holds this folder, which the run mounts first.
+WINE32_READ_ONLY=$source_dir setsid "$here/wine32-run" "$exe" >"$work/run.out" 2>"$work/run.err" &
 run_pid=$!
 # Polled, not xdotool --sync: Wine maps and unmaps windows as it makes
 # them. Two minutes is far more than the few seconds it takes.
