@@ -27,16 +27,30 @@ enter_text() {
         xdotool key BackSpace
     elif LC_ALL=C grep -q '[^ -~]' <<<"$text"; then
         # Synthetic keystrokes cannot type Chinese reliably: paste it instead,
-        # once xclip, which serves the clipboard from the background, owns it:
-        # on a busy machine a paste right away found the clipboard empty.
-        printf '%s' "$text" | xclip -selection clipboard
-        local tries=0
+        # once xclip, which serves the clipboard from here, owns it: on a
+        # busy machine a paste right away found the clipboard empty.
+        printf '%s' "$text" | xclip -quiet -selection clipboard >/dev/null 2>&1 &
+        local server=$! tries=0
         until [ "$(xclip -selection clipboard -o 2>/dev/null)" = "$text" ]; do
             tries=$((tries + 1))
             [ $tries -le 200 ] || fail "the clipboard never took the text to paste"
             sleep 0.05
         done
-        xdotool key ctrl+v
+        # Then the field's text is copied back: once the tool owns the
+        # clipboard, xclip, which loses it, ends. So the tool has taken the
+        # paste before the next text goes on the clipboard (a tool that
+        # lags behind its keys, as under an emulator, would otherwise paste
+        # a later text), and the copy must be the text pasted.
+        xdotool key ctrl+v ctrl+a ctrl+c
+        tries=0
+        while kill -0 "$server" 2>/dev/null; do
+            tries=$((tries + 1))
+            [ $tries -le 1200 ] || { kill "$server"; fail "the tool did not take the text pasted: $text"; }
+            sleep 0.05
+        done
+        wait "$server" 2>/dev/null || true
+        [ "$(xclip -selection clipboard -o 2>/dev/null)" = "$text" ] \
+            || fail "the field holds '$(xclip -selection clipboard -o 2>/dev/null)', not the text pasted: $text"
     else
         xdotool type --delay 1 -- "$text"
     fi
@@ -122,8 +136,16 @@ click_copy() {
     import -window root -crop "${width}x${height}+$x+$y" "$out/$name-box.png"
 }
 
+# Closes the box BOX with Return, and waits until it is gone: a click on
+# the window while its box still stands is the box's.
 dismiss_box() {
     xdotool windowfocus --sync "$BOX" key Return
+    local _
+    for _ in $(seq $((WINDOW_SECONDS * 10))); do
+        visible_windows . | grep -qx "$BOX" || return 0
+        sleep 0.1
+    done
+    fail "the box $BOX stayed after Return"
 }
 
 # write_expected NAME FILE: tests/e2e/expected/NAME.html with the build's CDN
