@@ -28,6 +28,7 @@ windows=$(cd "$here/../windows/wine" && pwd)
 source "$here/e2e-lib.sh"
 source "$here/../../scripts/xvfb.sh"
 source "$windows/wine.sh"
+source "$here/../windows/wine-e2e-cases.sh"
 
 check_e2e_tools chromium
 rm -rf "$out"
@@ -60,39 +61,21 @@ run_case student "${STUDENT[@]}"
 windows_path() { "$wine" winepath -w "$1" | tr -d '\r'; }
 "$wine" reg delete 'HKLM\Software\Classes\.html' /f >/dev/null 2>&1 || true
 start_tool preview-failure
-fill_fields preview-failure "${STUDENT[@]}"
-press_preview
-BOX=$(wait_for_window preview-failure '^无法预览$')
-import -window root "$out/preview-failure-box.png"
-# A message box puts its text on the clipboard on Ctrl+C.
-xdotool windowfocus --sync "$BOX" key ctrl+c
-sleep 1
-box_text=$(xclip -o -selection clipboard | tr -d '\r')
-page=$(grep -o 'C:\\.*\\preview\.html' <<<"$box_text") \
-    || fail "preview-failure: the box gives no page path: $box_text"
-[ -s "$("$wine" winepath -u "$page" | tr -d '\r')" ] \
-    || fail "preview-failure: there is no page at $page"
+preview_failure_box
+[ -s "$("$wine" winepath -u "$PAGE" | tr -d '\r')" ] \
+    || fail "preview-failure: there is no page at $PAGE"
 dismiss_box
 stop_tool
-echo "ok: preview-failure (无法预览 with the page's path $page)"
+echo "ok: preview-failure (无法预览 with the page's path $PAGE)"
 passed=$((passed + 1))
 
 # Then a stand-in browser for .html, which keeps the page it is given.
 browser=$out/browser.cmd
-printf '%s\r\n' '@echo off' \
-    "echo %~1>\"$(windows_path "$out/shell-args.txt")\"" \
-    "copy /y \"%~1\" \"$(windows_path "$out/preview.part")\" >nul" \
-    "move /y \"$(windows_path "$out/preview.part")\" \"$(windows_path "$out/preview-opened.html")\" >nul" \
-    >"$browser"
+write_stand_in_browser "$browser"
 "$wine" reg add 'HKLM\Software\Classes\.html' /ve /d htmlfile /f >/dev/null 2>&1
 "$wine" reg add 'HKLM\Software\Classes\htmlfile\shell\open\command' /ve \
     /d "\"$(windows_path "$browser")\" \"%1\"" /f >/dev/null 2>&1
-run_preview
-grep -q '^C:\\.*\\preview\.html$' <(tr -d '\r' <"$out/shell-args.txt") \
-    || fail "preview: the shell was given $(cat "$out/shell-args.txt"), not the page's path"
-render_preview
-echo "ok: preview"
-passed=$((passed + 1))
+check_preview
 
 # The held clipboard. The helper's lines end in CR LF, as on Windows.
 coproc HOLDER { "$windows/wine-run" "$holder" 2>"$out/holdclipboard.log"; }
@@ -104,22 +87,14 @@ read_helper() {
 }
 read_helper
 [ "$answer" = held ] || fail "held-clipboard: the helper did not take the clipboard (see $out/holdclipboard.log)"
+release_holder() {
+    echo >&"${HOLDER[1]}"
+    read_helper
+    [ "$answer" = released ] || fail "held-clipboard: the helper did not let go"
+    wait "$HOLDER_PID" 2>/dev/null || true
+}
 start_tool held-clipboard
-click_copy held-clipboard 复制失败
-[ -z "$(xdotool search --onlyvisible --name '^复制成功$' 2>/dev/null)" ] \
-    || fail "held-clipboard: the tool claimed success while the clipboard was held"
-dismiss_box
-echo >&"${HOLDER[1]}"
-read_helper
-[ "$answer" = released ] || fail "held-clipboard: the helper did not let go"
-wait "$HOLDER_PID" 2>/dev/null || true
-xdotool windowfocus --sync "$TOOL_WINDOW"
-click_copy held-clipboard-released 复制成功
-check_clipboard held-clipboard-released default
-dismiss_box
-stop_tool
-echo "ok: held-clipboard (复制失败 while held, 复制成功 after)"
-passed=$((passed + 1))
+check_held_clipboard release_holder
 
 # 200 %: Wine's LogPixels at 192, in a prefix of its own, on a screen with
 # room for the doubled window.

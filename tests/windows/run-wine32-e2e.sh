@@ -30,6 +30,7 @@ here=$(cd "$(dirname "$0")/../e2e" && pwd)
 wine32=$(cd "$here/../windows/wine32" && pwd)
 source "$here/e2e-lib.sh"
 source "$here/../../scripts/xvfb.sh"
+source "$here/../windows/wine-e2e-cases.sh"
 
 check_e2e_tools chromium
 rm -rf "$out"
@@ -73,39 +74,22 @@ run_case student "${STUDENT[@]}"
 
 # The preview with no command for .html: the box must say where the page is.
 before_tool=("$no_html_command")
+# (The page is in the run's own prefix, out of reach from here.)
 start_tool preview-failure
-fill_fields preview-failure "${STUDENT[@]}"
-press_preview
-BOX=$(wait_for_window preview-failure '^无法预览$')
-import -window root "$out/preview-failure-box.png"
-# A message box puts its text on the clipboard on Ctrl+C.
-xdotool windowfocus --sync "$BOX" key ctrl+c
-sleep 1
-box_text=$(xclip -o -selection clipboard | tr -d '\r')
-grep -q 'C:\\.*\\preview\.html' <<<"$box_text" \
-    || fail "preview-failure: the box gives no page path: $box_text"
+preview_failure_box
 dismiss_box
 stop_tool
-echo "ok: preview-failure (无法预览 with the page's path)"
+echo "ok: preview-failure (无法预览 with the page's path $PAGE)"
 passed=$((passed + 1))
 
 # Then a stand-in browser for .html, which keeps the page it is given. (In
 # a batch file, %% is a plain %.)
 browser=$out/browser.cmd
-printf '%s\r\n' '@echo off' \
-    "echo %~1>\"$(windows_path "$out/shell-args.txt")\"" \
-    "copy /y \"%~1\" \"$(windows_path "$out/preview.part")\" >nul" \
-    "move /y \"$(windows_path "$out/preview.part")\" \"$(windows_path "$out/preview-opened.html")\" >nul" \
-    >"$browser"
+write_stand_in_browser "$browser"
 before_tool=("$no_html_command"
     'reg add "HKLM\Software\Classes\.html" /ve /d htmlfile /f >nul 2>&1'
     "reg add \"HKLM\\Software\\Classes\\htmlfile\\shell\\open\\command\" /ve /d \"\\\"$(windows_path "$browser")\\\" \\\"%%1\\\"\" /f >nul 2>&1")
-run_preview
-grep -q '^C:\\.*\\preview\.html$' <(tr -d '\r' <"$out/shell-args.txt") \
-    || fail "preview: the shell was given $(cat "$out/shell-args.txt"), not the page's path"
-render_preview
-echo "ok: preview"
-passed=$((passed + 1))
+check_preview
 
 # The held clipboard: the helper, started first in the tool's run, takes
 # it and says held; a line on its input (the run's) lets it go.
@@ -123,21 +107,13 @@ said() {
     return 1
 }
 said held || fail "held-clipboard: the helper did not take the clipboard (see $out/held-clipboard.log)"
-click_copy held-clipboard 复制失败
-[ -z "$(xdotool search --onlyvisible --name '^复制成功$' 2>/dev/null)" ] \
-    || fail "held-clipboard: the tool claimed success while the clipboard was held"
-dismiss_box
-echo >&$holder_input
-said released || fail "held-clipboard: the helper did not let go"
-xdotool windowfocus --sync "$TOOL_WINDOW"
-click_copy held-clipboard-released 复制成功
-check_clipboard held-clipboard-released default
-dismiss_box
-stop_tool
+release_holder() {
+    echo >&$holder_input
+    said released || fail "held-clipboard: the helper did not let go"
+}
+check_held_clipboard release_holder
 exec {holder_input}>&-
 tool_input=/dev/null
-echo "ok: held-clipboard (复制失败 while held, 复制成功 after)"
-passed=$((passed + 1))
 
 # 200 %: Wine's LogPixels at 192, on a screen with room for the doubled
 # window.
