@@ -39,6 +39,15 @@ refuses "usage:" --compare --in-debian-root "$work/new"
 refuses "usage:" "$work/new" "$work/other-new"
 refuses "usage:" --check-host "$work/new"
 refuses "no such record" --compare "$work/no-record" "$work/new"
+refuses "usage:" --processor arm64 "$work/new"
+refuses "usage:" "$work/new" --processor
+refuses "usage:" --processor i686 --processor x86_64 "$work/new"
+refuses "usage:" --check-host --processor i686
+# A folder whose x86/ holds a build of another system is not a Windows
+# build folder (windows-other-host builds in one whose x86/ is).
+mkdir -p "$work/other-x86/x86"
+echo "CMAKE_TOOLCHAIN_FILE:FILEPATH=/src/packaging/windows/other.cmake" >"$work/other-x86/x86/CMakeCache.txt"
+refuses "is neither empty nor a Windows build folder" "$work/other-x86"
 [ ! -e "$work/new" ] && [ ! -e "$work/other-new" ] && [ ! -e "$work/--in-debian-root" ] \
     || fail "a refused call made a build folder"
 # The Debian root mounts folders only.

@@ -66,15 +66,27 @@ for expected in "mmdebstrap: apt-get install mmdebstrap" \
 done
 echo "PASS: on Debian 13, --check-host lets a user with what the route needs through, and names each thing missing"
 
-status=0
-in_debian_13 packaging/windows/build-release "$work/build" >"$work/build.log" 2>&1 || status=$?
-grep -E '^debian-root: making' "$work/build.log" || true
-[ $status -eq 0 ] || { tail -n 40 "$work/build.log"; fail "the release did not build from a Debian 13 root"; }
-for file in orvendel-"$version"-windows-{x64,x86}.zip orvendel-"$version"-windows-{x64,x86}/orvendel.exe; do
-    cmp -s "$work/build/release/$file" "$release/$file" \
-        || fail "$file built from Debian 13 differs from the release's"
-done
-echo "PASS: from Debian 13 as root, through the Debian 12 root, the release's exe and zip"
+# build_from_debian_13 WINDOWS ARGUMENT...: build-release ARGUMENT..., as
+# root in the Debian 13 root, must give the release's zip and exe for
+# WINDOWS (x64 or x86), and no other zip.
+build_from_debian_13() {
+    local windows=$1 status=0 file
+    shift
+    in_debian_13 packaging/windows/build-release "$@" >"$work/build.log" 2>&1 || status=$?
+    grep -E '^debian-root: making' "$work/build.log" || true
+    [ $status -eq 0 ] || { tail -n 40 "$work/build.log"; fail "build-release $* failed from a Debian 13 root"; }
+    for file in "orvendel-$version-windows-$windows.zip" "orvendel-$version-windows-$windows/orvendel.exe"; do
+        cmp -s "$work/build/release/$file" "$release/$file" \
+            || fail "$file built from Debian 13 differs from the release's"
+    done
+    [ "$(ls "$work/build/release"/*.zip)" = "$work/build/release/orvendel-$version-windows-$windows.zip" ] \
+        || fail "build-release $* made $(ls "$work/build/release"/*.zip), not its zip alone"
+}
+# One processor at a time: the 32-bit exe first, into a new folder, then
+# the 64-bit one into the same folder, named before the option.
+build_from_debian_13 x86 --processor i686 "$work/build"
+build_from_debian_13 x64 "$work/build" --processor x86_64
+echo "PASS: from Debian 13 as root, through the Debian 12 root, the release's 32-bit and 64-bit exes and zips, one --processor at a time"
 
 # A plain chroot: the Debian 13 root's own folder, entered without a mount
 # of its own.

@@ -41,7 +41,7 @@ $buildinfo check "$release/$record" "$release" || fail "the record's checksums a
 grep -Eq '^Commit: [0-9a-f]{40}$' "$release/$record" || fail "the record names no commit"
 grep -Eq '^Source-Date-Epoch: [0-9]+$' "$release/$record" || fail "the record has no SOURCE_DATE_EPOCH"
 for processor in x86_64 i686; do
-    grep -Eq "^ $processor: .*-static .*CROSS_COMPILE=$processor-w64-mingw32-" "$release/$record" \
+    grep -Eq "^ $processor: .*CROSS_COMPILE=$processor-w64-mingw32- .*-static" "$release/$record" \
         || fail "the record has no configure line for the $processor Qt"
 done
 for patch in "$here"/../../packaging/windows/qt-patches/*.patch; do
