@@ -31,6 +31,7 @@ enter_text() {
         # busy machine a paste right away found the clipboard empty.
         printf '%s' "$text" | xclip -quiet -selection clipboard >/dev/null 2>&1 &
         local server=$! tries=0
+        background+=("$server")
         until [ "$(xclip -selection clipboard -o 2>/dev/null)" = "$text" ]; do
             tries=$((tries + 1))
             [ $tries -le 200 ] || fail "the clipboard never took the text to paste"
