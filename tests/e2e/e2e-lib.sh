@@ -21,40 +21,62 @@ e2e_cleanup() {
 
 # Replaces the focused field's text, as a user selecting all and typing.
 enter_text() {
-    local text=$1
+    local text=$1 attempt
     xdotool key ctrl+a
     if [ -z "$text" ]; then
         xdotool key BackSpace
     elif LC_ALL=C grep -q '[^ -~]' <<<"$text"; then
-        # Synthetic keystrokes cannot type Chinese reliably: paste it instead,
-        # once xclip, which serves the clipboard from here, owns it: on a
-        # busy machine a paste right away found the clipboard empty.
-        printf '%s' "$text" | xclip -quiet -selection clipboard >/dev/null 2>&1 &
-        local server=$! tries=0
-        background+=("$server")
-        until [ "$(xclip -selection clipboard -o 2>/dev/null)" = "$text" ]; do
-            tries=$((tries + 1))
-            [ $tries -le 200 ] || fail "the clipboard never took the text to paste"
-            sleep 0.05
+        # Synthetic keystrokes cannot type Chinese reliably: paste it instead.
+        # Under the emulated 32-bit Wine a paste's copy back was now and then
+        # lost, the clipboard left with xclip for a minute, while the tool
+        # went on; the keys and the clipboard are Wine's to deliver there.
+        # So a paste that does not come back whole is tried again, and says
+        # so; one that never does fails.
+        for attempt in 1 2 3; do
+            paste_text "$text" && return 0
+            echo "paste $attempt of 3 did not come back whole: $text" >&2
         done
-        # Then the field's text is copied back: once the tool owns the
-        # clipboard, xclip, which loses it, ends. So the tool has taken the
-        # paste before the next text goes on the clipboard (a tool that
-        # lags behind its keys, as under an emulator, would otherwise paste
-        # a later text), and the copy must be the text pasted.
-        xdotool key ctrl+v ctrl+a ctrl+c
-        tries=0
-        while kill -0 "$server" 2>/dev/null; do
-            tries=$((tries + 1))
-            [ $tries -le 1200 ] || { kill "$server"; fail "the tool did not take the text pasted: $text"; }
-            sleep 0.05
-        done
-        wait "$server" 2>/dev/null || true
-        [ "$(xclip -selection clipboard -o 2>/dev/null)" = "$text" ] \
-            || fail "the field holds '$(xclip -selection clipboard -o 2>/dev/null)', not the text pasted: $text"
+        fail "the tool did not take the text pasted: $text"
     else
         xdotool type --delay 1 -- "$text"
     fi
+}
+
+# Pastes TEXT over the focused field's text and copies the field back;
+# fails unless the copy is TEXT. The text is served by xclip, once it owns
+# the clipboard: on a busy machine a paste right away found the clipboard
+# empty. Once the tool owns the clipboard, xclip, which loses it, ends; so
+# the tool has taken the paste before the next text goes on the clipboard
+# (a tool that lags behind its keys, as under an emulator, would otherwise
+# paste a later text). A try waits 30 s for that, well past what a slow
+# emulated Wine takes, so that no key of a lost try is still on its way.
+paste_text() {
+    local text=$1 server tries=0
+    printf '%s' "$text" | xclip -quiet -selection clipboard >/dev/null 2>&1 &
+    server=$!
+    background+=("$server")
+    until [ "$(xclip -selection clipboard -o 2>/dev/null)" = "$text" ]; do
+        tries=$((tries + 1))
+        [ $tries -le 200 ] || fail "the clipboard never took the text to paste"
+        sleep 0.05
+    done
+    xdotool key ctrl+a ctrl+v ctrl+a ctrl+c
+    tries=0
+    while kill -0 "$server" 2>/dev/null; do
+        tries=$((tries + 1))
+        if [ $tries -gt 600 ]; then
+            kill "$server" 2>/dev/null || true
+            wait "$server" 2>/dev/null || true
+            return 1
+        fi
+        sleep 0.05
+    done
+    wait "$server" 2>/dev/null || true
+    local copied
+    copied=$(xclip -selection clipboard -o 2>/dev/null)
+    [ "$copied" = "$text" ] && return 0
+    echo "the field held '$copied', not the text pasted" >&2
+    return 1
 }
 
 # Prints the ids of the visible windows whose titles match TITLE.
