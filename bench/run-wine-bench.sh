@@ -36,9 +36,8 @@ if [ $section = windows32 ]; then
     run=$wine32/wine32-run
     "$wine32/wine32-setup"
     source "$wine32/wine32.sh"
-    purpose=$(grep -lx wine32 "$orvendel_cache"/debian-12-*.purpose | head -n1)
-    wine_version="Debian 12's 32-bit Wine $(dpkg-query --admindir="${purpose%.purpose}/var/lib/dpkg" \
-        -W -f='${Version}' wine32:i386) under $("$wine32_cache/emulator/current/qemu-i386-static" --version | head -n1)"
+    wine_version="Debian 12's 32-bit Wine $(in_wine32_root -- dpkg-query -W -f='${Version}' wine32:i386)"
+    wine_version+=" under $("$wine32_cache/emulator/current/qemu-i386-static" --version | head -n1)"
     stop_wine() { :; }
 else
     windows=$here/../tests/windows/wine
