@@ -49,16 +49,14 @@ import sys
 import tokenize
 import urllib.parse
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import doc_blocks  # noqa: E402 (beside this file)
+
 SHELL_LANGUAGES = {'', 'sh', 'bash', 'shell', 'zsh', 'console', 'shell-session', 'sh-session',
                    'bat', 'batch', 'cmd', 'powershell', 'ps1', 'pwsh'}
 WINDOWS_LANGUAGES = {'bat', 'batch', 'cmd', 'powershell', 'ps1', 'pwsh'}
 
-FENCE = re.compile(r'^( {0,3})(`{3,}|~{3,})\s*([^`\s]*)')
-HEADING = re.compile(r'^ {0,3}(#{1,6})\s+(.*?)\s*#*\s*$')
 COMMENT = re.compile(r'<!--(.*?)-->', re.S)
-LIST_ITEM = re.compile(r'^\s*(?:[-*+]|\d+[.)])\s')
-TESTED_MARK = re.compile(r'^\s*<!--\s*tested by\s+(\S+)\s*-->\s*$')
-UNTESTED_MARK = re.compile(r'^\s*<!--\s*untested\b[^>]*-->\s*$')
 # <!-- BEGIN written by SCRIPT ... --> or <!-- SCRIPT: SECTION begin -->, and their ends.
 BEGIN_MARK = re.compile(r'<!--\s*(?:BEGIN\s+(?:written|generated)\s+by\s+([^\s:>]+)'
                         r'|([\w./-]+):\s*[\w-]+\s+begin\s*-->)')
@@ -137,144 +135,160 @@ def markdown_pages(root):
     return tree_files(root, lambda name: name.endswith('.md'))
 
 
-def inline_text(text):
-    """A heading's text as GitHub renders it: without code ticks, link
-    targets, emphasis or tags."""
-    text = re.sub(r'!?\[([^\]]*)\]\([^)]*\)', r'\1', text)
-    text = re.sub(r'<[^>]+>', '', text)
-    parts = re.split(r'(`+[^`]*`+)', text)
-    for i, part in enumerate(parts):
-        if part.startswith('`'):
-            parts[i] = part.strip('`')
-        else:
-            parts[i] = re.sub(r'(\*+|\b_+|_+\b)', '', part)
-    return ''.join(parts)
+def plain_text(children):
+    """What a reader reads of inline tokens: text and code without their
+    markup, a link or a picture by its text, no tags."""
+    return ''.join(child.content if child.type in ('text', 'code_inline') else
+                   plain_text(child.children or []) if child.type == 'image' else ''
+                   for child in children)
 
 
-def github_slug(text):
-    slug = inline_text(text).strip().lower()
-    slug = re.sub(r'[^\w\- ]', '', slug)
-    return slug.replace(' ', '-')
+def slug(heading):
+    """The anchor GitHub gives a heading, from the text a reader reads."""
+    return re.sub(r'[^\w\- ]', '', heading.strip().lower()).replace(' ', '-')
+
+
+def github_slug(markdown):
+    """The anchor GitHub gives a heading written so."""
+    tokens = doc_blocks.MARKDOWN.parseInline(markdown)
+    return slug(plain_text(tokens[0].children if tokens else []))
+
+
+def lines_from(first, text):
+    """(line number, line) of text that starts on line first."""
+    return [(first + offset, line) for offset, line in enumerate(text.split('\n'))]
 
 
 class Page:
-    """A Markdown page split into what the checks need."""
+    """A Markdown page, split into what the checks need, from its CommonMark
+    tokens; line numbers count from 1."""
 
     def __init__(self, root, path):
         self.path = path
         with open(os.path.join(root, path), encoding='utf-8') as f:
-            self.lines = f.read().split('\n')
-        self.fences = []       # (line number, language, body lines, mark line or None)
-        self.prose = []        # (line number, text) outside fences
-        in_fence = None
-        body = []
+            text = f.read()
+        self.lines = text.split('\n')
+        tokens = doc_blocks.parse(text)
+        self.fences = doc_blocks.fences(tokens)
+        self.links = []     # (line, target) of links, pictures and reference definitions
+        self.headings = []  # what each heading reads
+        self.code = []      # what each code span holds
+        self.html = []      # (line, line of HTML) of HTML blocks and of tags in running text
+        # Paragraphs, list items, tables and headings, in order, as (kind,
+        # [(line, that line of the page)]).
+        self.blocks = []
+        items = 0           # how deep in list items
         previous = None
-        for number, line in enumerate(self.lines, 1):
-            if in_fence:
-                if re.match(r'^\s*' + re.escape(in_fence[0][0]) + '{%d,}\\s*$' % len(in_fence[0]), line):
-                    self.fences.append((in_fence[1], in_fence[2], body, in_fence[3]))
-                    in_fence = None
-                    # A mark belongs to the one block right after it.
-                    previous = None
-                else:
-                    body.append(line)
-                continue
-            fence = FENCE.match(line.lstrip()) if line.strip().startswith(('```', '~~~')) else None
-            if fence:
-                in_fence = (fence.group(2), number, fence.group(3).lower(), previous)
-                body = []
-                continue
-            self.prose.append((number, line))
-            if line.strip():
-                previous = line
-        if in_fence:
-            self.fences.append((in_fence[1], in_fence[2], body, in_fence[3]))
+        for token in tokens:
+            if token.type == 'list_item_open':
+                items += 1
+            elif token.type == 'list_item_close':
+                items -= 1
+            elif token.type == 'definition':
+                self.links.append((token.map[0] + 1, token.meta['url']))
+            elif token.type == 'html_block':
+                self.html += lines_from(token.map[0] + 1, token.content)
+                if COMMENT.sub('', token.content).strip():  # comments alone are not read
+                    self.blocks.append(('paragraph', self.source(token.map)))
+            elif token.type in ('heading_open', 'paragraph_open', 'table_open'):
+                kind = {'heading_open': 'heading', 'table_open': 'table'}.get(
+                    token.type, 'item' if items else 'paragraph')
+                self.blocks.append((kind, self.source(token.map)))
+            elif token.type == 'inline':
+                if previous == 'heading_open':
+                    self.headings.append(plain_text(token.children))
+                self.read_inline(token)
+            previous = token.type
+
+    def source(self, lines):
+        return [(number + 1, self.lines[number]) for number in range(lines[0], lines[1])]
+
+    def read_inline(self, token):
+        """Links, code spans and tags of running text, each on its line:
+        the line breaks before it, in the text and in the code spans and
+        tags that span lines (where the tokens keep no place in the text)."""
+        text, first = token.content, token.map[0] + 1
+        at = 0
+
+        def read(children):
+            nonlocal at
+            for child in children:
+                number = first + text.count('\n', 0, at)
+                if child.type in ('softbreak', 'hardbreak'):
+                    at = text.find('\n', at) + 1
+                elif child.type == 'code_inline':
+                    run = r'(?<!`)%s(?!`)' % child.markup
+                    opening = re.compile(run).search(text, at)
+                    closing = opening and re.compile(run).search(text, opening.end())
+                    if closing:
+                        at = closing.end()
+                    self.code.append(child.content)
+                elif child.type == 'html_inline':
+                    start = text.find(child.content, at)
+                    if start >= 0:
+                        at = start + len(child.content)
+                    self.html += lines_from(number, child.content)
+                elif child.type in ('link_open', 'image') and 'label' not in child.meta:
+                    # (A link by reference leads where its definition does,
+                    # which is checked on its own line.)
+                    self.links.append((number, child.attrs.get('href') or child.attrs.get('src') or ''))
+                if child.type == 'image':
+                    read(child.children or [])
+
+        read(token.children)
 
     def anchors(self):
         anchors, seen = set(), {}
-        for _, line in self.prose:
-            heading = HEADING.match(line)
-            if heading:
-                slug = github_slug(heading.group(2))
-                count = seen.get(slug, 0)
-                seen[slug] = count + 1
-                anchors.add(slug if count == 0 else '%s-%d' % (slug, count))
+        for heading in self.headings:
+            name = slug(heading)
+            count = seen.get(name, 0)
+            seen[name] = count + 1
+            anchors.add(name if count == 0 else '%s-%d' % (name, count))
+        for _, line in self.html:
             anchors.update(re.findall(r'<[^>]*\s(?:id|name)="([^"]+)"', line))
         return anchors
 
-
-def without_code_spans(line):
-    return re.sub(r'(`+).*?\1', lambda m: ' ' * len(m.group(0)), line)
-
-
-def links_of(line):
-    """Link and image targets on a line of prose."""
-    line = without_code_spans(line)
-    targets = [m.group(1) for m in re.finditer(r'\]\(\s*<?([^)\s>]*)>?(?:\s+"[^"]*")?\s*\)', line)]
-    reference = re.match(r'^ {0,3}\[[^\]]+\]:\s*<?(\S+?)>?(?:\s|$)', line)
-    if reference:
-        targets.append(reference.group(1))
-    targets += re.findall(r'<[^>]*\s(?:href|src)="([^"]*)"', line)
-    return targets
+    def targets(self):
+        """(line, target) of every link and picture, in Markdown or in HTML."""
+        html = [(number, target) for number, line in self.html
+                for target in re.findall(r'<[^>]*\s(?:href|src)="([^"]*)"', line)]
+        return sorted(self.links + html, key=lambda link: link[0])
 
 
 def check_links(root, page, pages):
     failures = []
     here = os.path.dirname(page.path)
-    for number, line in page.prose:
-        for target in links_of(line):
-            if re.match(r'^[A-Za-z][A-Za-z0-9+.-]*:', target) or target.startswith('//'):
-                continue  # another site
-            path, _, anchor = target.partition('#')
-            path = urllib.parse.unquote(path)
-            anchor = urllib.parse.unquote(anchor)
-            if path:
-                resolved = os.path.normpath(os.path.join('' if path.startswith('/') else here,
-                                                         path.lstrip('/')))
-                if resolved == '..' or resolved.startswith('../'):
-                    failures.append(Failure(page.path, number, 'links',
-                                            '%s leads out of the source tree' % target))
-                    continue
-                if not os.path.exists(os.path.join(root, resolved)):
-                    failures.append(Failure(page.path, number, 'links', '%s: no such file' % target))
-                    continue
-            else:
-                resolved = page.path
-            if not anchor:
-                continue
-            if resolved.endswith('.md'):
-                if resolved not in pages:
-                    pages[resolved] = Page(root, resolved)
-                if anchor not in pages[resolved].anchors():
-                    failures.append(Failure(page.path, number, 'links',
-                                            '%s: %s has no heading or id "%s"' % (target, resolved, anchor)))
-            elif not re.fullmatch(r'L\d+(-L\d+)?', anchor):
+    for number, href in page.targets():
+        target = urllib.parse.unquote(href)  # as written, for the messages
+        if re.match(r'^[A-Za-z][A-Za-z0-9+.-]*:', target) or target.startswith('//'):
+            continue  # another site
+        path, _, anchor = href.partition('#')
+        path = urllib.parse.unquote(path)
+        anchor = urllib.parse.unquote(anchor)
+        if path:
+            resolved = os.path.normpath(os.path.join('' if path.startswith('/') else here,
+                                                     path.lstrip('/')))
+            if resolved == '..' or resolved.startswith('../'):
                 failures.append(Failure(page.path, number, 'links',
-                                        '%s: only a Markdown page has anchors' % target))
+                                        '%s leads out of the source tree' % target))
+                continue
+            if not os.path.exists(os.path.join(root, resolved)):
+                failures.append(Failure(page.path, number, 'links', '%s: no such file' % target))
+                continue
+        else:
+            resolved = page.path
+        if not anchor:
+            continue
+        if resolved.endswith('.md'):
+            if resolved not in pages:
+                pages[resolved] = Page(root, resolved)
+            if anchor not in pages[resolved].anchors():
+                failures.append(Failure(page.path, number, 'links',
+                                        '%s: %s has no heading or id "%s"' % (target, resolved, anchor)))
+        elif not re.fullmatch(r'L\d+(-L\d+)?', anchor):
+            failures.append(Failure(page.path, number, 'links',
+                                    '%s: only a Markdown page has anchors' % target))
     return failures
-
-
-def prose_blocks(page):
-    """Paragraphs, list items, table rows and headings as
-    (kind, first line number, [(number, text)]), in order; a blank line or a
-    fence ends a block."""
-    blocks, current, last = [], None, None
-    for number, line in page.prose:
-        if not line.strip() or (last is not None and number != last + 1):
-            current = None
-        last = number
-        if not line.strip():
-            continue
-        if HEADING.match(line):
-            blocks.append(('heading', number, [(number, line)]))
-            current = None
-            continue
-        kind = 'table' if line.lstrip().startswith('|') else 'item' if LIST_ITEM.match(line) else None
-        if kind == 'item' or current is None or (kind == 'table') != (current[0] == 'table'):
-            current = (kind or 'paragraph', number, [])
-            blocks.append(current)
-        current[2].append((number, line))
-    return blocks
 
 
 def figure_text(line):
@@ -301,8 +315,7 @@ def check_figures(root, page):
     failures = []
     generated = set()   # line numbers inside blocks a script writes
     opened = None
-    for number, line in page.prose:
-        line = without_code_spans(line)  # a marker quoted in code is no marker
+    for number, line in page.html:
         begin = BEGIN_MARK.search(line)
         if begin:
             script = begin.group(1) or begin.group(2)
@@ -315,27 +328,25 @@ def check_figures(root, page):
                 failures.append(Failure(page.path, number, 'figures',
                                         '%s does not name %s: it cannot be what writes the block'
                                         % (script, os.path.basename(page.path))))
-            continue
-        if END_MARK.search(line) and opened:
+        elif END_MARK.search(line) and opened:
+            generated.update(range(opened[0] + 1, number))
             opened = None
-            continue
-        if opened:
-            generated.add(number)
     if opened:
+        generated.update(range(opened[0] + 1, len(page.lines) + 1))
         failures.append(Failure(page.path, opened[0], 'figures',
                                 'the block written by %s has no END marker' % opened[1]))
 
-    blocks = prose_blocks(page)
-    for index, (kind, _, lines) in enumerate(blocks):
+    blocks = page.blocks
+    for index, (kind, lines) in enumerate(blocks):
         text = ' '.join(line for _, line in lines)
         is_dated = dated(text)
         if not is_dated and kind in ('item', 'table'):
             # The paragraph that leads into the list or table may carry the date.
             before = index - 1
-            while before >= 0 and blocks[before][0] in ('item', 'table') and blocks[before][0] == kind:
+            while before >= 0 and blocks[before][0] == kind:
                 before -= 1
             if before >= 0 and blocks[before][0] == 'paragraph':
-                is_dated = dated(' '.join(line for _, line in blocks[before][2]))
+                is_dated = dated(' '.join(line for _, line in blocks[before][1]))
         if is_dated:
             continue
         for number, line in lines:
@@ -700,18 +711,18 @@ def runs(command, script_commands):
 
 def check_commands(root, page):
     failures = []
-    for start, language, body, mark in page.fences:
+    for fence in page.fences:
+        start, language, body, mark = fence
         if language not in SHELL_LANGUAGES:
             continue
-        if mark and UNTESTED_MARK.match(mark):
+        if mark and doc_blocks.UNTESTED_MARK.match(mark):
             continue
-        tested = TESTED_MARK.match(mark) if mark else None
-        if not tested:
+        script = doc_blocks.tested_by(fence)
+        if not script:
             failures.append(Failure(page.path, start, 'commands',
                                     'a %s block with neither <!-- tested by PATH --> nor '
                                     '<!-- untested: why --> on the line before it' % (language or 'shell')))
             continue
-        script = tested.group(1)
         script_path = os.path.join(root, script)
         if not os.path.isfile(script_path):
             failures.append(Failure(page.path, start, 'commands', '%s does not exist' % script))
@@ -751,7 +762,7 @@ def check_tests_named(root, pages):
     """Every test a CMakeLists.txt adds is named in docs/testing.md."""
     if TESTS_PAGE not in pages:
         return []
-    text = '\n'.join(pages[TESTS_PAGE].lines)
+    spans = pages[TESTS_PAGE].code
     failures = []
     for cmake in tree_files(root, lambda name: name == 'CMakeLists.txt'):
         code = script_code(os.path.join(root, cmake))[0]
@@ -759,8 +770,8 @@ def check_tests_named(root, pages):
             pieces = re.split(r'\$\{[^}]*\}', name)
             if not ''.join(pieces):
                 continue  # a name that is all variable: the page names what it becomes
-            pattern = r'`' + r'[\w*.-]*'.join(re.escape(piece) for piece in pieces) + r'`'
-            if not re.search(pattern, text):
+            pattern = r'[\w*.-]*'.join(re.escape(piece) for piece in pieces)
+            if not any(re.fullmatch(pattern, span) for span in spans):
                 failures.append(Failure(TESTS_PAGE, 1, 'tests',
                                         'the test %s, which %s adds, is not named in it' % (name, cmake)))
     return failures
