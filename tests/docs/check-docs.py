@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 # SPDX-FileCopyrightText: 2026 The Orvendel developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Checks the repository's Markdown pages as a newcomer would meet them.
+"""Checks the repository's Markdown pages as a newcomer would meet them,
+read as CommonMark with GitHub's tables (markdown-it's tokens: a block in
+a list or a quote is a block, one in a comment is none).
 
 Usage: check-docs.py SOURCE_DIR
 
@@ -20,13 +22,18 @@ Usage: check-docs.py SOURCE_DIR
             <!-- untested: why -->. PATH, relative to the source tree, is
             a script that ./test, .ci/run or a tests/ CMakeLists.txt names
             in its code by that whole path (see named_paths: the same base
-            name in another folder is another script), and either it opens
-            the page (see reads_page: the page's whole path in its code,
-            not in a comment nor in a message it only prints), or it runs
+            name in another folder is another script), and either it runs
             every command of the block: the same words as one of its own
             commands (see shell_line), with at least the environment
-            assignments the page gives; reserved words before a command
-            (if, then, do, ...) and redirections count on neither side;
+            assignments the page gives (reserved words before a command,
+            if, then, do, ..., and redirections count on neither side);
+            or it takes the block from the page by its mark: it opens the
+            page (see reads_page: the page's whole path in its code, not
+            in a comment nor in a message it only prints) and asks
+            doc_blocks.py, beside this file, for the block marked with its
+            own path (see takes_its_block), which the page gives no other
+            block: a script that only names the page, or reads it some
+            other way, may run anything;
   markers   no TODO(lead) is left;
   tests     every test that a CMakeLists.txt adds (add_test(NAME ...)) is
             named, in code ticks, in docs/testing.md, where the page is
@@ -660,6 +667,54 @@ def reads_page(path, page):
     return False
 
 
+def takes_its_block(path, script, page):
+    """Whether the script at path takes its block from the page through the
+    helper beside this file, by its own path as the block's mark names it:
+    in Python, a call of tested_block(PAGE, SCRIPT); in shell, a command
+    that runs doc_blocks.py PAGE SCRIPT, not one that only prints. PAGE
+    may be held in a variable, but a path written out must be the page's."""
+    text = read_text(path)
+    script = os.path.normpath(script)
+    if is_python(path, text):
+        try:
+            tree = ast.parse(text)
+        except (SyntaxError, ValueError):
+            return False
+        for node in ast.walk(tree):
+            if not (isinstance(node, ast.Call) and (getattr(node.func, 'id', None)
+                                                    or getattr(node.func, 'attr', None)) == 'tested_block'):
+                continue
+            arguments = node.args + [keyword.value for keyword in node.keywords]
+            if not any(isinstance(argument, ast.Constant) and isinstance(argument.value, str)
+                       and os.path.normpath(argument.value) == script for argument in arguments[1:]):
+                continue
+            first = arguments[0] if arguments else None
+            if isinstance(first, ast.JoinedStr):
+                written = ''.join(value.value if isinstance(value, ast.Constant) else '{}'
+                                  for value in first.values)
+            elif isinstance(first, ast.Constant):
+                written = str(first.value)
+            else:
+                return True  # a variable, or a path put together
+            if names_whole_path(written, page):
+                return True
+        return False
+    printers = shell_printers(text)
+    for line in text.replace('\\\n', ' ').split('\n'):
+        for command in shell_line(line)[1]:
+            command_words = [re.sub(r'[\'"]', '', word) for word in simple_command(command)[1]]
+            if not command_words or command_words[0] in printers:
+                continue
+            helper = [i for i, word in enumerate(command_words) if os.path.basename(word) == 'doc_blocks.py']
+            taken = command_words[helper[0] + 1:helper[0] + 3] if helper else []
+            if len(taken) != 2 or os.path.normpath(taken[1]) != script:
+                continue
+            written = taken[0]
+            if re.fullmatch(r'\$\{?\w+\}?', written) or names_whole_path(written, page):
+                return True
+    return False
+
+
 # Where a CMakeLists.txt's variables lead: its own folder, or the top of
 # the source tree; any other folder (a build folder) holds no script.
 CMAKE_FOLDERS = {'CMAKE_CURRENT_SOURCE_DIR': 'here', 'CMAKE_CURRENT_LIST_DIR': 'here',
@@ -734,8 +789,6 @@ def check_commands(root, page):
                                     'no test runs %s (neither ./test, .ci/run nor a tests/ CMakeLists.txt '
                                     'names it by that path)' % script))
             continue
-        if reads_page(script_path, page.path):
-            continue  # it reads the commands from this page
         script_commands = script_code(script_path)[1]
         missing = []
         for line in commands_of(language, body):
@@ -743,9 +796,19 @@ def check_commands(root, page):
                 command = simple_command(command)
                 if command[1] and not runs(command, script_commands):
                     missing.append(' '.join(command[0] + command[1]))
-        if missing:
+        if not missing:
+            continue
+        if not (reads_page(script_path, page.path) and takes_its_block(script_path, script, page.path)):
             failures.append(Failure(page.path, start, 'commands',
-                                    '%s neither reads %s nor runs: %s' % (script, page.path, '; '.join(missing))))
+                                    '%s neither runs: %s; nor takes the block from %s by its mark '
+                                    '(tests/docs/doc_blocks.py %s %s)'
+                                    % (script, '; '.join(missing), page.path, page.path, script)))
+            continue
+        marked = [f for f in page.fences if doc_blocks.tested_by(f) == script]
+        if len(marked) > 1:
+            failures.append(Failure(page.path, start, 'commands',
+                                    '%d blocks are marked tested by %s, which takes one by its mark: '
+                                    'it cannot tell them apart' % (len(marked), script)))
     return failures
 
 

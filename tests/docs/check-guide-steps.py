@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Checks the students' guide against a release folder, as a student meets
 the two: what the guide's list says to download is there; its Linux
-command, taken from the guide, passes in a folder that holds only
+command, the block marked as tested by this script, passes in a folder that holds only
 SHA256SUMS and one of the other downloads (a student takes the zip for
 their Windows), fails once one of them is damaged or missing, and prints only words
 that the guide tells the student to look for; every file that the guide
@@ -11,7 +11,8 @@ says to open in Notepad has Windows line ends; and every file that its
 certutil and Get-FileHash lines hash is one that SHA256SUMS lists (an exe
 by the folder its zip extracts to, as FOLDER/orvendel.exe).
 
-Usage: check-guide-steps.py GUIDE RELEASE_DIR
+Usage: check-guide-steps.py RELEASE_DIR [GUIDE]
+GUIDE: docs/zh_CN/使用说明.md of this tree, unless given.
 Prints each problem and exits with 1 if there is any.
 """
 import os
@@ -21,22 +22,9 @@ import sys
 import tempfile
 import zipfile
 
-FENCE = re.compile(r'^\s*```\s*(\S*)\s*$')
+import doc_blocks
 
-
-def blocks(markdown):
-    """(language, lines) of each fenced block."""
-    found, current = [], None
-    for line in markdown.split('\n'):
-        fence = FENCE.match(line)
-        if fence and current is None:
-            current = (fence.group(1).lower(), [])
-        elif fence:
-            found.append(current)
-            current = None
-        elif current is not None:
-            current[1].append(line)
-    return found
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def member_name(info):
@@ -85,14 +73,9 @@ def run(command, folder, language):
     return subprocess.run(['bash', '-c', command], cwd=folder, env=env, capture_output=True, text=True)
 
 
-def check_linux_command(markdown, files, downloads):
-    """The guide's sha256sum block, run where only the downloads are."""
+def check_linux_command(command, markdown, files, downloads):
+    """The guide's Linux command, run where only the downloads are."""
     problems = []
-    commands = ['\n'.join(lines) for language, lines in blocks(markdown)
-                if language in ('sh', 'bash') and any('sha256sum' in line for line in lines)]
-    if len(commands) != 1:
-        return ['the guide has %d blocks of sh that run sha256sum, not one' % len(commands)]
-    command = commands[0]
     checked = [name for name in downloads if name in listed(files.get('SHA256SUMS', b''))]
     if not checked:
         return ['SHA256SUMS lists none of the files the guide says to download: %s' % ', '.join(downloads)]
@@ -146,6 +129,10 @@ def check(guide, release_dir):
         markdown = f.read()
     files = release_files(release_dir)
     problems = []
+    try:
+        linux = doc_blocks.tested_block(guide, 'tests/docs/check-guide-steps.py').strip()
+    except LookupError as error:
+        return [str(error)]
 
     # The files the guide's list says to download: "- NAME：what it is".
     downloads = [item.group(1) for item in re.finditer(r'^\s*[-*]\s+(\S+?)\s*[：:]', markdown, re.M)
@@ -158,7 +145,7 @@ def check(guide, release_dir):
         # SHA256SUMS.
         for name in downloads:
             if name != 'SHA256SUMS':
-                problems += check_linux_command(markdown, files, ['SHA256SUMS', name])
+                problems += check_linux_command(linux, markdown, files, ['SHA256SUMS', name])
 
     # Notepad on Windows 7 shows a file of bare line feeds as one line. The
     # files to open are those named right after 记事本, up to the next mark.
@@ -176,7 +163,8 @@ def check(guide, release_dir):
     # What the Windows commands hash must have a line in SHA256SUMS.
     hashed = re.findall(r'certutil\s+-hashfile\s+(\S+)\s+SHA256', text) \
         + re.findall(r'Get-FileHash\s+(?:-Path\s+)?([^\s；;，。]+)', text)
-    if not any('certutil' in line for _, lines in blocks(markdown) for line in lines):
+    fences = doc_blocks.fences(doc_blocks.parse(markdown))
+    if not any('certutil' in line for fence in fences for line in fence.body):
         problems.append('the guide has no block with a certutil line')
     # (An exe is hashed in the folder its zip was extracted to: SHA256SUMS
     # lists it as FOLDER/NAME.)
@@ -188,14 +176,16 @@ def check(guide, release_dir):
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.exit('usage: check-guide-steps.py GUIDE RELEASE_DIR')
-    problems = check(sys.argv[1], sys.argv[2])
+    if len(sys.argv) not in (2, 3):
+        sys.exit('usage: check-guide-steps.py RELEASE_DIR [GUIDE]')
+    release_dir = sys.argv[1]
+    guide = sys.argv[2] if len(sys.argv) == 3 else os.path.join(HERE, '..', '..', 'docs/zh_CN/使用说明.md')
+    problems = check(guide, release_dir)
     for problem in problems:
         print('FAIL: %s' % problem)
     if problems:
         sys.exit(1)
-    print('PASS: %s holds for the release in %s' % (sys.argv[1], sys.argv[2]))
+    print('PASS: %s holds for the release in %s' % (os.path.normpath(guide), release_dir))
 
 
 if __name__ == '__main__':

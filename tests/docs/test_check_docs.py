@@ -78,6 +78,18 @@ CASES = [
         'third_party/lib/LICENSE.md': '# Licence\n\n[gone](nowhere.md), 31 min, TODO' + '(lead)\n'},
      []),
 
+    ('links by CommonMark: a target with a space in brackets, in a table, in a list\'s reference definition, '
+     'over two lines, after code over two lines', {
+        'README.md': '# A\n\n[a](<docs/my page.md>) and [b](<docs/a page.md>)\n\n| x | y |\n| --- | --- |\n'
+                     '| [c](docs/gone.md) | z |\n\n- an item\n\n  [d]: docs/none.md\n\nSee [d], [the\n'
+                     'page](docs/none.md), `a\nb` and [e](docs/none.md).\n',
+        'docs/my page.md': '# Mine\n'},
+     [('README.md', 3, 'links'), ('README.md', 7, 'links'), ('README.md', 11, 'links'), ('README.md', 13, 'links'),
+      ('README.md', 15, 'links')]),
+    ('anchors of underlined headings and of ids', {
+        'README.md': 'Orvendel\n========\n\nBuilding it\n-----------\n\n<a id="here"></a>\n\n'
+                     '[a](#orvendel), [b](#building-it), [c](#here), [d](#nowhere)\n'},
+     [('README.md', 9, 'links')]),
     ('a time, undated', {
         'README.md': '# A\n\nThe static Qt took 31 min to build.\n'},
      [('README.md', 3, 'figures')]),
@@ -166,10 +178,34 @@ CASES = [
                      '      -DCMAKE_BUILD_TYPE=MinSizeRel   # configure\ncmake --build build-relink\n' + FENCE + '\n',
         'relink.sh': 'cmake -S . -B build-relink -DCMAKE_BUILD_TYPE=MinSizeRel\ncmake --build build-relink\n'}),
      []),
-    ('a block tested by a script that reads it from the page', dict(RUNNER, **{
+    ('a block tested by a script that takes it from the page by its mark', dict(RUNNER, **{
         'docs/windows-release.md': '# W\n\n<!-- tested by relink.sh -->\n' + FENCE + 'sh\nanything\n' + FENCE + '\n',
-        'relink.sh': 'awk ... docs/windows-release.md\n'}),
+        'relink.sh': 'python3 tests/docs/doc_blocks.py docs/windows-release.md relink.sh | bash\n'}),
      []),
+    ('a block tested by a script that opens the page but never takes the block', dict(RUNNER, **{
+        'docs/windows-release.md': '# W\n\n<!-- tested by relink.sh -->\n' + FENCE + 'sh\nanything\n' + FENCE + '\n',
+        'relink.sh': 'awk \'/^```sh$/ { n++ } n == 2\' docs/windows-release.md | bash\n'}),
+     [('docs/windows-release.md', 4, 'commands')]),
+    ('blocks tested by scripts that take another script\'s block, take theirs from another page, or only print '
+     'how to', dict(RUNNER, **{
+        'docs/windows-release.md': '# W\n\n<!-- tested by relink.sh -->\n' + FENCE + 'sh\nanything\n' + FENCE + '\n\n'
+                                   '<!-- tested by relink.py -->\n' + FENCE + 'sh\nanything\n' + FENCE + '\n\n'
+                                   '<!-- tested by tests/check.sh -->\n' + FENCE + 'sh\nanything\n' + FENCE + '\n',
+        'docs/building.md': '# B\n',
+        'tests/CMakeLists.txt': RUNNER['tests/CMakeLists.txt'] + 'add_test(NAME check COMMAND check.sh)\n',
+        'relink.sh': 'sed -n p docs/windows-release.md\n'
+                     'python3 tests/docs/doc_blocks.py docs/windows-release.md tests/check.sh | bash\n',
+        'relink.py': 'import doc_blocks\nPAGE = \'docs/windows-release.md\'\n'
+                     'doc_blocks.tested_block(\'docs/building.md\', \'relink.py\')\n',
+        'tests/check.sh': 'cat docs/windows-release.md\n'
+                          'echo "run: python3 tests/docs/doc_blocks.py docs/windows-release.md tests/check.sh"\n'}),
+     [('docs/windows-release.md', 4, 'commands'), ('docs/windows-release.md', 9, 'commands'),
+      ('docs/windows-release.md', 14, 'commands')]),
+    ('two blocks marked for a script that takes its block by its mark', dict(RUNNER, **{
+        'docs/windows-release.md': '# W\n\n<!-- tested by relink.sh -->\n' + FENCE + 'sh\nanything\n' + FENCE + '\n\n'
+                                   '<!-- tested by relink.sh -->\n' + FENCE + 'sh\nother\n' + FENCE + '\n',
+        'relink.sh': 'python3 tests/docs/doc_blocks.py docs/windows-release.md relink.sh | bash\n'}),
+     [('docs/windows-release.md', 4, 'commands'), ('docs/windows-release.md', 9, 'commands')]),
     ('a block tested by a script that runs another command', dict(RUNNER, **{
         'README.md': '# A\n\n<!-- tested by relink.sh -->\n' + FENCE + 'sh\ncmake --build build-relink\n'
                      'cmake --install build-relink\n' + FENCE + '\n',
@@ -206,11 +242,20 @@ CASES = [
         'relink.py': '"""Runs the commands of docs/windows-release.md."""\nimport os\n\n\ndef main():\n'
                      '    """docs/windows-release.md"""\n    return 1  # docs/windows-release.md\n'}),
      [('docs/windows-release.md', 4, 'commands')]),
-    ('a block tested by a Python script that reads it from the page', dict(RUNNER, **{
+    ('a block tested by a Python script that takes it from the page by its mark', dict(RUNNER, **{
         'docs/windows-release.md': '# W\n\n<!-- tested by relink.py -->\n' + FENCE + 'sh\ncmake --install build\n'
                                    + FENCE + '\n',
-        'relink.py': '"""Runs a block."""\nimport os\nPAGE = os.path.join(ROOT, \'docs/windows-release.md\')\n'}),
+        'relink.py': '"""Runs a block."""\nimport os\nfrom doc_blocks import tested_block\n'
+                     'PAGE = os.path.join(ROOT, \'docs/windows-release.md\')\n'
+                     'COMMANDS = tested_block(PAGE, script=\'./relink.py\')\n'}),
      []),
+    ('a block tested by a Python script that opens the page but never takes the block', dict(RUNNER, **{
+        'docs/windows-release.md': '# W\n\n<!-- tested by relink.py -->\n' + FENCE + 'sh\ncmake --install build\n'
+                                   + FENCE + '\n',
+        'relink.py': 'import os\nimport doc_blocks\nPAGE = os.path.join(ROOT, \'docs/windows-release.md\')\n'
+                     'COMMANDS = doc_blocks.fences(doc_blocks.parse(open(PAGE).read()))[0].body\n'
+                     'print(\'relink.py\')\n'}),
+     [('docs/windows-release.md', 4, 'commands')]),
     ('a block tested by a script that runs its commands with more environment, redirected, in conditions '
      'and subshells', dict(RUNNER, **{
         'README.md': '# A\n\n<!-- tested by relink.sh -->\n' + FENCE + 'sh\n./run    # opens the window\n'
@@ -225,8 +270,10 @@ CASES = [
                                    + FENCE + '\n\n<!-- tested by relink.py -->\n' + FENCE + 'sh\nctest\n' + FENCE + '\n',
         'relink.sh': 'fail() { echo "FAIL: $*" >&2; exit 1; }\nsource_dir=$1\n'
                      'page=$source_dir/docs/windows-release.md\n'
-                     'echo "$(sed -n p "$(dirname "$0")/docs/windows-release.md")"\n',
-        'relink.py': 'import os\nROOT = os.getcwd()\nprint(open(f\'{ROOT}/docs/windows-release.md\').read())\n'}),
+                     'echo "$(sed -n p "$(dirname "$0")/docs/windows-release.md")"\n'
+                     'bash -c "$(python3 "$source_dir"/tests/docs/doc_blocks.py "$page" \'relink.sh\')"\n',
+        'relink.py': 'import doc_blocks, os\nROOT = os.getcwd()\nprint(open(f\'{ROOT}/docs/windows-release.md\').read())\n'
+                     'os.system(doc_blocks.tested_block(\'docs/windows-release.md\', \'relink.py\'))\n'}),
      []),
     ('a block tested by a script that opens another file whose name holds the page\'s', dict(RUNNER, **{
         'docs/windows-release.md': '# W\n\n<!-- tested by relink.sh -->\n' + FENCE + 'sh\ncmake --install build\n'
@@ -259,7 +306,8 @@ CASES = [
     ('a block tested by a script that ./test and .ci/run name by its path from the top', dict(UNRUN, **{
         'test': 'scripts/check.sh "$release"\n',
         '.ci/run': '"$(dirname "$0")/../scripts/check.sh"\n',
-        'scripts/check.sh': 'sed -n p "$1/docs/windows-release.md"\n'}),
+        'scripts/check.sh': 'page="$1/docs/windows-release.md"\n'
+                            'python3 "$1/tests/docs/doc_blocks.py" "$page" scripts/check.sh | bash\n'}),
      []),
     ('a block tested by a script of which a CMakeLists names only another with its base name', dict(UNRUN, **{
         'tests/CMakeLists.txt': 'add_test(NAME check COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check.sh)\n'
@@ -290,6 +338,14 @@ CASES = [
                      + FENCE + 'sh\n./run\n' + FENCE + '\n'},
      [('README.md', 7, 'commands')]),
 
+    ('shell blocks in a list and in a quote, unmarked, beside marked ones', {
+        'README.md': '# A\n\n1. Build:\n\n   ```sh\n   ./run\n   ```\n2. Test:\n\n   <!-- untested: slow -->\n'
+                     '   ```sh\n   ./test\n   ```\n\n> ```sh\n> rm -rf build\n> ```\n\n'
+                     '> <!-- untested: by hand -->\n> ```sh\n> make\n> ```\n'},
+     [('README.md', 5, 'commands'), ('README.md', 15, 'commands')]),
+    ('blocks in a longer fence and in a comment are no blocks', {
+        'README.md': '# A\n\n````markdown\n```sh\n./run\n```\n````\n\n<!--\n```sh\n./old\n```\n-->\n'},
+     []),
     ('a test that the testing page does not name, beside one in a comment and ones made with variables', {
         'tests/CMakeLists.txt': 'add_test(NAME named COMMAND a.sh)\nadd_test(NAME unnamed COMMAND b.sh)\n'
                                 '# add_test(NAME in-a-comment COMMAND c.sh)\n',
@@ -383,6 +439,43 @@ class CheckDocsTest(unittest.TestCase):
                     with open(path, 'w', encoding='utf-8') as f:
                         f.write(text)
                     self.assertEqual(check_docs.reads_page(path, 'docs/windows-release.md'), reads)
+                finally:
+                    shutil.rmtree(folder)
+
+    def test_blocks_taken(self):
+        """Whether a script, one line at a time, takes the block of
+        docs/windows-release.md marked with its own path, tests/check.sh."""
+        for script, text, takes in [
+            ('check.sh', 'python3 tests/docs/doc_blocks.py docs/windows-release.md tests/check.sh\n', True),
+            ('check.sh', 'c=$(python3 "$here/../docs/doc_blocks.py" "$page" \'tests/check.sh\')\n', True),
+            ('check.sh', 'bash -c "$(python3 "$d"/doc_blocks.py "${page}" ./tests/check.sh)"\n', True),
+            ('check.sh', 'python3 tests/docs/doc_blocks.py "$1/docs/windows-release.md" tests/check.sh\n', True),
+            ('check.sh', 'python3 tests/docs/doc_blocks.py docs/building.md tests/check.sh\n', False),
+            ('check.sh', 'python3 tests/docs/doc_blocks.py "$1/docs/building.md" tests/check.sh\n', False),
+            ('check.sh', 'python3 tests/docs/doc_blocks.py docs/windows-release.md tests/other.sh\n', False),
+            ('check.sh', 'python3 tests/docs/doc_blocks.py tests/check.sh\n', False),
+            ('check.sh', 'python3 tests/docs/blocks.py docs/windows-release.md tests/check.sh\n', False),
+            ('check.sh', 'echo python3 tests/docs/doc_blocks.py docs/windows-release.md tests/check.sh\n', False),
+            ('check.sh', '# python3 tests/docs/doc_blocks.py docs/windows-release.md tests/check.sh\n', False),
+            ('check.py', 'doc_blocks.tested_block(PAGE, \'tests/check.py\')\n', True),
+            ('check.py', 'tested_block(os.path.join(ROOT, \'docs/windows-release.md\'), script=\'tests/check.py\')\n',
+             True),
+            ('check.py', 'tested_block(f\'{ROOT}/docs/windows-release.md\', \'tests/check.py\')\n', True),
+            ('check.py', 'tested_block(\'docs/building.md\', \'tests/check.py\')\n', False),
+            ('check.py', 'tested_block(f\'{ROOT}/docs/building.md\', \'tests/check.py\')\n', False),
+            ('check.py', 'tested_block(PAGE, \'tests/other.py\')\n', False),
+            ('check.py', 'tested_block(\'tests/check.py\', PAGE)\n', False),
+            ('check.py', 'fences(PAGE, \'tests/check.py\')\n', False),
+            ('check.py', '# tested_block(PAGE, \'tests/check.py\')\n', False),
+        ]:
+            with self.subTest(text=text):
+                folder = tempfile.mkdtemp()
+                try:
+                    path = os.path.join(folder, script)
+                    with open(path, 'w', encoding='utf-8') as f:
+                        f.write(text)
+                    self.assertEqual(check_docs.takes_its_block(path, 'tests/' + script, 'docs/windows-release.md'),
+                                     takes)
                 finally:
                     shutil.rmtree(folder)
 

@@ -9,7 +9,9 @@ has the Windows line ends that Notepad needs and that sha256sum reads, and
 the certutil lines hash files that SHA256SUMS lists. Then guides and
 releases with one fault each, which check-guide-steps.py must refuse.
 
-Usage: test_guide_steps.py SOURCE_DIR VERSION
+Usage: test_guide_steps.py CHECK_GUIDE_STEPS SOURCE_DIR VERSION
+CHECK_GUIDE_STEPS: the path of tests/docs/check-guide-steps.py, the check
+under test.
 """
 import importlib.machinery
 import importlib.util
@@ -19,9 +21,8 @@ import sys
 import tempfile
 import unittest
 
-SOURCE_DIR, VERSION = sys.argv[1:3]
-del sys.argv[1:3]
-HERE = os.path.dirname(os.path.abspath(__file__))
+CHECK_GUIDE_STEPS, SOURCE_DIR, VERSION = sys.argv[1:4]
+del sys.argv[1:4]
 GUIDE = os.path.join(SOURCE_DIR, 'docs/zh_CN/使用说明.md')
 
 
@@ -33,7 +34,7 @@ def load(name, path):
 
 
 release = load('make_release_zip', os.path.join(SOURCE_DIR, 'packaging', 'windows', 'libexec', 'make-release-zip'))
-steps = load('check_guide_steps', os.path.join(HERE, 'check-guide-steps.py'))
+steps = load('check_guide_steps', CHECK_GUIDE_STEPS)
 
 
 def read(path):
@@ -111,6 +112,8 @@ class GuideStepsTest(unittest.TestCase):
              'SHA256SUMS does not list'),
             ('a download the release lacks', '- SHA256SUMS：', '- SHA256SUMS.txt：', None, 'list of downloads'),
             ('SHA256SUMS with bare line feeds', None, None, with_line_feeds, 'do not all end in CR LF'),
+            ('a Linux command marked as another script\'s', '<!-- tested by tests/docs/check-guide-steps.py -->',
+             '<!-- tested by tests/docs/test_guide_steps.py -->', None, 'has 0 blocks marked'),
         ]:
             with self.subTest(name), tempfile.TemporaryDirectory() as folder, \
                     tempfile.TemporaryDirectory() as pages:

@@ -32,7 +32,7 @@ for file in "${files[@]}" "$record" "$source"; do
     [ -f "$release/$file" ] || fail "no $release/$file"
     grep -Fq "  $file"$'\r' "$release/SHA256SUMS" || fail "SHA256SUMS lacks a line for $file"
 done
-python3 "$here/../docs/check-guide-steps.py" "$here/../../docs/zh_CN/使用说明.md" "$release" \
+/usr/bin/python3 "$here/../docs/check-guide-steps.py" "$release" \
     || fail "the students' guide does not hold for this release"
 
 buildinfo="python3 $here/../../packaging/windows/libexec/buildinfo.py"

@@ -12,10 +12,8 @@ qt=$2
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 page=$source_dir/docs/windows-release.md
-commands=$(awk '/^#+ Relinking with another Qt/ { section = 1 }
-                section && /^```sh$/ { block = 1; next }
-                block && /^```$/ { exit }
-                block' "$page")
+# The block marked as tested by this script, wherever it stands on the page.
+commands=$(/usr/bin/python3 "$source_dir/tests/docs/doc_blocks.py" "$page" tests/windows/check-relink.sh)
 grep -q '/path/to/your/qt' <<<"$commands" || fail "$page's relinking commands name no /path/to/your/qt"
 commands=${commands//\/path\/to\/your\/qt/$qt}
 
