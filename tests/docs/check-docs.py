@@ -670,7 +670,8 @@ def reads_page(path, page):
 def takes_its_block(path, script, page):
     """Whether the script at path takes its block from the page through the
     helper beside this file, by its own path as the block's mark names it:
-    in Python, a call of tested_block(PAGE, SCRIPT); in shell, a command
+    in Python, a call of tested_block(PAGE, SCRIPT) in a script that
+    imports doc_blocks (not a function of its own); in shell, a command
     that runs doc_blocks.py PAGE SCRIPT, not one that only prints. PAGE
     may be held in a variable, but a path written out must be the page's."""
     text = read_text(path)
@@ -679,6 +680,10 @@ def takes_its_block(path, script, page):
         try:
             tree = ast.parse(text)
         except (SyntaxError, ValueError):
+            return False
+        if not any(isinstance(node, ast.Import) and 'doc_blocks' in [alias.name for alias in node.names]
+                   or isinstance(node, ast.ImportFrom) and node.module == 'doc_blocks'
+                   for node in ast.walk(tree)):
             return False
         for node in ast.walk(tree):
             if not (isinstance(node, ast.Call) and (getattr(node.func, 'id', None)

@@ -457,16 +457,19 @@ class CheckDocsTest(unittest.TestCase):
             ('check.sh', 'python3 tests/docs/blocks.py docs/windows-release.md tests/check.sh\n', False),
             ('check.sh', 'echo python3 tests/docs/doc_blocks.py docs/windows-release.md tests/check.sh\n', False),
             ('check.sh', '# python3 tests/docs/doc_blocks.py docs/windows-release.md tests/check.sh\n', False),
-            ('check.py', 'doc_blocks.tested_block(PAGE, \'tests/check.py\')\n', True),
-            ('check.py', 'tested_block(os.path.join(ROOT, \'docs/windows-release.md\'), script=\'tests/check.py\')\n',
+            ('check.py', 'import doc_blocks\ndoc_blocks.tested_block(PAGE, \'tests/check.py\')\n', True),
+            ('check.py', 'from doc_blocks import tested_block\n'
+                         'tested_block(os.path.join(ROOT, \'docs/windows-release.md\'), script=\'tests/check.py\')\n',
              True),
-            ('check.py', 'tested_block(f\'{ROOT}/docs/windows-release.md\', \'tests/check.py\')\n', True),
-            ('check.py', 'tested_block(\'docs/building.md\', \'tests/check.py\')\n', False),
-            ('check.py', 'tested_block(f\'{ROOT}/docs/building.md\', \'tests/check.py\')\n', False),
-            ('check.py', 'tested_block(PAGE, \'tests/other.py\')\n', False),
-            ('check.py', 'tested_block(\'tests/check.py\', PAGE)\n', False),
-            ('check.py', 'fences(PAGE, \'tests/check.py\')\n', False),
-            ('check.py', '# tested_block(PAGE, \'tests/check.py\')\n', False),
+            ('check.py', 'import doc_blocks\ntested_block(f\'{ROOT}/docs/windows-release.md\', \'tests/check.py\')\n', True),
+            ('check.py', 'import doc_blocks\ntested_block(\'docs/building.md\', \'tests/check.py\')\n', False),
+            ('check.py', 'import doc_blocks\ntested_block(f\'{ROOT}/docs/building.md\', \'tests/check.py\')\n', False),
+            ('check.py', 'import doc_blocks\ntested_block(PAGE, \'tests/other.py\')\n', False),
+            ('check.py', 'import doc_blocks\ntested_block(\'tests/check.py\', PAGE)\n', False),
+            ('check.py', 'import doc_blocks\nfences(PAGE, \'tests/check.py\')\n', False),
+            ('check.py', 'import doc_blocks\n# tested_block(PAGE, \'tests/check.py\')\n', False),
+            ('check.py', 'import os\ndef tested_block(page, script):\n    return open(page).read()\n'
+                         'tested_block(PAGE, \'tests/check.py\')\n', False),
         ]:
             with self.subTest(text=text):
                 folder = tempfile.mkdtemp()
