@@ -272,7 +272,8 @@ CASES = [
                      'page=$source_dir/docs/windows-release.md\n'
                      'echo "$(sed -n p "$(dirname "$0")/docs/windows-release.md")"\n'
                      'bash -c "$(python3 "$source_dir"/tests/docs/doc_blocks.py "$page" \'relink.sh\')"\n',
-        'relink.py': 'import doc_blocks, os\nROOT = os.getcwd()\nprint(open(f\'{ROOT}/docs/windows-release.md\').read())\n'
+        'relink.py': 'import doc_blocks, os\nROOT = os.getcwd()\n'
+                     'print(open(f\'{ROOT}/docs/windows-release.md\').read())\n'
                      'os.system(doc_blocks.tested_block(\'docs/windows-release.md\', \'relink.py\'))\n'}),
      []),
     ('a block tested by a script that opens another file whose name holds the page\'s', dict(RUNNER, **{
@@ -461,7 +462,8 @@ class CheckDocsTest(unittest.TestCase):
             ('check.py', 'from doc_blocks import tested_block\n'
                          'tested_block(os.path.join(ROOT, \'docs/windows-release.md\'), script=\'tests/check.py\')\n',
              True),
-            ('check.py', 'import doc_blocks\ntested_block(f\'{ROOT}/docs/windows-release.md\', \'tests/check.py\')\n', True),
+            ('check.py', 'import doc_blocks\ntested_block(f\'{ROOT}/docs/windows-release.md\', \'tests/check.py\')\n',
+             True),
             ('check.py', 'import doc_blocks\ntested_block(\'docs/building.md\', \'tests/check.py\')\n', False),
             ('check.py', 'import doc_blocks\ntested_block(f\'{ROOT}/docs/building.md\', \'tests/check.py\')\n', False),
             ('check.py', 'import doc_blocks\ntested_block(PAGE, \'tests/other.py\')\n', False),
