@@ -109,6 +109,11 @@ class GuideStepsTest(unittest.TestCase):
              'says nothing of'),
             ('a certutil line for a file the release lacks', zip_line, zip_line.replace('x86', 'arm64'), None,
              'SHA256SUMS does not list'),
+            ('the exe hashed in the download folder', zip_line, 'Get-FileHash orvendel.exe', None,
+             'where it is not'),
+            ('the zip hashed in the exe\'s folder', '1. 打开 orvendel.exe 所在的文件夹',
+             '1. 打开 orvendel.exe 所在的文件夹，运行 ' + zip_line, None,
+             'where it is not'),
             ('a download the release lacks', '- SHA256SUMS：', '- SHA256SUMS.txt：', None, 'list of downloads'),
             ('SHA256SUMS with bare line feeds', None, None, with_line_feeds, 'do not all end in CR LF'),
         ]:
