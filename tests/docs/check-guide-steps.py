@@ -9,7 +9,8 @@ their Windows), fails once one of them is damaged or missing, and prints only wo
 that the guide tells the student to look for; every file that the guide
 says to open in Notepad has Windows line ends; and every file that its
 certutil and Get-FileHash lines hash is one that SHA256SUMS lists (an exe
-by the folder its zip extracts to, as FOLDER/orvendel.exe).
+by the folder its zip extracts to, as FOLDER/orvendel.exe) and that is in
+the folder the guide had the student open before it.
 
 Usage: check-guide-steps.py RELEASE_DIR [GUIDE]
 GUIDE: docs/zh_CN/使用说明.md of this tree, unless given.
@@ -161,8 +162,24 @@ def check(guide, release_dir):
             problems.append('the guide says to open %s in Notepad, but its lines do not all end in CR LF' % name)
 
     # What the Windows commands hash must have a line in SHA256SUMS.
-    hashed = re.findall(r'certutil\s+-hashfile\s+(\S+)\s+SHA256', text) \
-        + re.findall(r'Get-FileHash\s+(?:-Path\s+)?([^\s；;，。]+)', text)
+    commands = sorted(list(re.finditer(r'certutil\s+-hashfile\s+(\S+)\s+SHA256', text))
+                      + list(re.finditer(r'Get-FileHash\s+(?:-Path\s+)?([^\s；;，。]+)', text)),
+                      key=lambda command: command.start())
+    hashed = [command.group(1) for command in commands]
+    # ...and is in the folder where the guide last sent the student, "NAME
+    # 所在的文件夹": the exe's for orvendel.exe, the zip's (压缩包) for a zip.
+    # A command that follows the step into the download folder hashes no exe.
+    folders = [(folder.start(), folder.group(1))
+               for folder in re.finditer(r'([^\s，。；：、“”（）]+)\s*所在的文件夹', text)]
+    for command in commands:
+        name = command.group(1)
+        opened = [folder for at, folder in folders if at < command.start()]
+        wanted = (name, '压缩包') if name.endswith('.zip') else (name,)
+        if not opened:
+            problems.append('the guide hashes %s before it says which folder to open' % name)
+        elif not any(what in opened[-1] for what in wanted):
+            problems.append('the guide hashes %s in the folder where it left the student, "%s所在的文件夹",'
+                            ' where it is not' % (name, opened[-1]))
     fences = doc_blocks.fences(doc_blocks.parse(markdown))
     if not any('certutil' in line for fence in fences for line in fence.body):
         problems.append('the guide has no block with a certutil line')

@@ -136,7 +136,11 @@ class GuideToTextTest(unittest.TestCase):
         # What a 32-bit Windows says, and where to see which Windows it is,
         # however the lines wrap.
         joined = re.sub(r'\n *', '', text)
-        for needed in ['不是有效的 Win32 应用程序', '此应用无法在你的电脑上运行', '系统类型', '64 位']:
+        # Windows 7's 系统类型 is these words alone (Windows 10 and 11 add
+        # the processor), so the guide must quote them whole; Get-FileHash
+        # came with Windows 8.1's PowerShell 4.0.
+        for needed in ['不是有效的 Win32 应用程序', '此应用无法在你的电脑上运行', '系统类型',
+                       '“64 位操作系统”', '“32 位操作系统”', '“基于 ARM 的处理器”', 'Windows 8.1 及以上']:
             self.assertIn(needed, joined)
         for leftover in ['```', '](', '<!--', '`', '**', '@']:
             self.assertNotIn(leftover, text)

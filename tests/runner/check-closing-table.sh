@@ -9,7 +9,8 @@
 # when a step beside the others dies without its result (an earlier run's
 # result does not stand in for it).
 # When one suite fails, the suites after it still run. When every step
-# passes, the table says so and ./test exits with 0.
+# passes, the table says so and ./test exits with 0. A Debian release other
+# than 12 and 13 is refused before any step, with the usage line.
 # Usage: check-closing-table.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$1
@@ -128,4 +129,18 @@ expect "all passed" "$status" 0 "$output" \
     "Static Qt for Windows (cached) passed TIME" \
     "Windows suite (build/windows/) passed TIME" \
     "3 passed, 0 failed"
-echo "PASS: ./test closes with its table, naming what failed and what was skipped"
+# A Debian release ./test cannot make a root of, or none, is a usage error:
+# its usage line and exit status 2, before any step (the stand-in for the
+# package installer leaves a mark).
+tree usage 'touch "$(dirname "$0")/../installed"' 'exit 0' 'exit 0'
+for arguments in '--debian 11' '--debian 14' '--debian 12x' '--debian' '--windows --debian 13 --debian 10'; do
+    status=0
+    # ($arguments unquoted: the case's words, each an argument.)
+    output=$(PATH=$work/usage/bin:$PATH "$work/usage/test" $arguments 2>&1) || status=$?
+    echo "--- ./test $arguments: $output"
+    [ "$status" -eq 2 ] || fail "./test $arguments exited with $status, not 2"
+    [[ $output == "usage: ./test "* ]] && [ "$(wc -l <<<"$output")" -eq 1 ] \
+        || fail "./test $arguments printed more or other than its usage line"
+    [ ! -e "$work/usage/installed" ] || fail "./test $arguments ran a step"
+done
+echo "PASS: ./test closes with its table, naming what failed and what was skipped, and refuses a Debian release other than 12 and 13"
