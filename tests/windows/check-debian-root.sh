@@ -165,7 +165,8 @@ echo "PASS: a root a week old, held by a run, was made anew beside it without wa
 touch -d '8 days ago' "$second/.complete"
 exec {making}>>"$recipe/make.lock"
 flock "$making"
-in_root root -- true >"$work/wait.log" 2>&1 &
+# (Without this test's hold on the lock.)
+in_root root -- true >"$work/wait.log" 2>&1 {making}>&- &
 waiter=$!
 runs+=("$waiter")
 until grep -q '^debian-root: waiting for another run making a Debian 12 root' "$work/wait.log"; do
