@@ -9,8 +9,9 @@
 # user makes the release's Debian 12 root, and in it Debian's qtbase source
 # is fetched, patched, and configured, which builds qmake (Qt's configure
 # takes no source path with a space: the cache is at one path inside the
-# root). The make of Qt itself is not run here. The user and everything
-# they made go at the end, whatever happens.
+# root). build-qt --key then prints the Qt's prefix as the user's own path,
+# not the root's. The make of Qt itself is not run here. The user and
+# everything they made go at the end, whatever happens.
 # Needs root of the whole machine to make a user; elsewhere it skips (77).
 # Usage: check-first-build.sh SOURCE_DIR
 set -euo pipefail
@@ -47,3 +48,7 @@ for processor in x86_64 i686; do
 done
 [ -n "$(find "$home/My Cache/orvendel" -mindepth 2 -maxdepth 3 -name .complete -path '*/debian-12-*')" ] \
     || fail "the release's root was not made in the user's cache"
+key=$(runuser -l "$user" -c "XDG_CACHE_HOME=\"\$HOME/My Cache\" orvendel/packaging/windows/build-qt --key" 2>"$log") \
+    || { cat "$log"; fail "build-qt --key failed as $user"; }
+[[ $key == "$home/My Cache/orvendel/qt5-win64-static-"* ]] || fail "build-qt --key printed $key, not a path in the user's cache"
+echo "PASS: build-qt prints the Qt's prefix in the user's own cache ($key)"
