@@ -72,17 +72,20 @@ qt32=$(ls -td "$(dirname "$qt")"/qt5-win32-static-*/.complete 2>/dev/null | head
 [ -n "$qt32" ] || fail "no 32-bit Qt beside $qt"
 cp -a "$qt" "$(dirname "$qt32")" "$(dirname "$qt")/patched-source" "$cache/"
 # What the cache must lose: a root that an older layout of the scripts
-# made, a killed run's folder, a Qt of a key no input gives...
+# made, a killed run's folder of that layout, a Qt of a key no input
+# gives...
 mkdir -p "$cache/debian-12-0123456789ab/etc" "$cache/debian-12-0123456789ab-run.killed" \
-    "$cache/qt5-win64-static-0.0-0123456789ab" "$cache/debian-12-111111111111" "$cache/debian-12-222222222222"
+    "$cache/qt5-win64-static-0.0-0123456789ab" "$cache/debian-12-111111111111/root.20261201000000.1" \
+    "$cache/debian-12-222222222222/root.20261201000000.1"
 echo "mmdebstrap --variant=apt bookworm an older layout" >"$cache/debian-12-0123456789ab/.complete"
 touch "$cache/debian-12-0123456789ab-run.killed/.in-use" "$cache/qt5-win64-static-0.0-0123456789ab/.complete"
 # ...and a root made for the release from older package lists, but not one
 # made for another purpose.
 layout=$(sed -n 's/^root_layout=//p' "$source_dir/scripts/debian-root")
 for root in 111111111111:release 222222222222:wine32; do
-    echo "layout $layout: mmdebstrap --variant=apt bookworm other packages" >"$cache/debian-12-${root%:*}/.complete"
-    echo "${root#*:}" >"$cache/debian-12-${root%:*}.purpose"
+    echo "layout $layout: mmdebstrap --variant=apt bookworm other packages" \
+        >"$cache/debian-12-${root%:*}/root.20261201000000.1/.complete"
+    echo "${root#*:}" >"$cache/debian-12-${root%:*}/purpose"
 done
 chown -R "$user:" "$home"
 left_before=$(find /tmp /var/tmp /dev/shm -user "$user" 2>/dev/null | wc -l)
@@ -121,7 +124,7 @@ grep -q '^build-release: this host can build the release' "$work_log" || fail "-
 # offline COMMAND: COMMAND in the user's login shell, on a machine with no
 # network at all.
 offline() { unshare --net runuser -l "$user" -c "$1"; }
-touch -d '8 days ago' "$cache"/debian-12-*/.complete
+touch -d '8 days ago' "$cache"/debian-12-*/root.*/.complete
 offline "cd orvendel && $cache_setting packaging/windows/build-release \"\$HOME/build dir\"" >"$work_log" 2>&1 \
     || { tail -n 30 "$work_log"; fail "offline, build-release did not take the cached root and Qt"; }
 grep -q '^debian-root: offline (the Debian mirror .* is unreachable .*): using .* as it is$' "$work_log" \

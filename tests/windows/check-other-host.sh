@@ -8,14 +8,14 @@
 #    (runuser -l), is told by build-release --check-host that the host can
 #    build the release: it has tried a user namespace, overlayfs, proc and
 #    a bind mount from inside that root;
-#  - once mmdebstrap, newuidmap and the user's subordinate ids are gone,
-#    --check-host refuses that user and names each, with the command that
-#    gives it;
+#  - once bwrap, mmdebstrap, newuidmap and the user's subordinate ids are
+#    gone, --check-host refuses that user and names each, with the command
+#    that gives it;
 #  - as root, build-release goes through the Debian 12 root of its own,
 #    takes the static Qt from the cache, and gives the release's exe and
 #    zip byte for byte;
-# and the Debian 13 root's own folder, entered as a plain chroot, is
-# refused as such.
+# and the Debian 13 root, entered as a plain chroot (on an overlay of its
+# own, so that the cached root stays as it was), is refused as such.
 # Needs root of the whole machine for the roots; elsewhere it skips (77).
 # Usage: check-other-host.sh SOURCE_DIR RELEASE_DIR VERSION
 set -euo pipefail
@@ -35,7 +35,7 @@ cd "$source_dir"
 # root's own files are an overlay, on which a nested overlay cannot write.)
 in_debian_13() {
     scripts/debian-root 13 --name other-host --include mmdebstrap --include debian-archive-keyring --include mount \
-        --include uidmap --include passwd --bind "$source_dir" --bind "$work/build" --bind "$work/home" \
+        --include uidmap --include passwd --include bubblewrap --bind "$source_dir" --bind "$work/build" --bind "$work/home" \
         -- "$@"
 }
 
@@ -50,7 +50,7 @@ in_debian_13 bash -euo pipefail -c '
     check() { runuser -l builder -c "orvendel/packaging/windows/build-release --check-host" 2>&1; }
     echo "--- with everything"
     check
-    rm /usr/bin/mmdebstrap /usr/bin/newuidmap /usr/bin/newgidmap
+    rm /usr/bin/bwrap /usr/bin/mmdebstrap /usr/bin/newuidmap /usr/bin/newgidmap
     sed -i "/^builder:/d" /etc/subuid /etc/subgid
     echo "--- without"
     if check; then exit 3; fi' check "$work/home" >"$work/user.log" 2>&1 || status=$?
@@ -59,7 +59,7 @@ sed -n '/^--- with everything$/,/^--- without$/p' "$work/user.log" \
     | grep -q '^build-release: this host can build the release in a Debian 12 root of its own, as builder$' \
     || { cat "$work/user.log"; fail "--check-host refused a user on Debian 13 who has what the route needs"; }
 without=$(sed -n '/^--- without$/,$p' "$work/user.log")
-for expected in "mmdebstrap: apt-get install mmdebstrap" \
+for expected in "bwrap: apt-get install bubblewrap" "mmdebstrap: apt-get install mmdebstrap" \
                 "newuidmap and newgidmap: apt-get install uidmap" \
                 "subordinate user and group ids for builder: usermod --add-subuids 100000-165535 --add-subgids 100000-165535 builder"; do
     grep -qF -- "$expected" <<<"$without" || { cat "$work/user.log"; fail "--check-host did not say '$expected'"; }
@@ -88,15 +88,21 @@ build_from_debian_13 x86 --processor i686 "$work/build"
 build_from_debian_13 x64 "$work/build" --processor x86_64
 echo "PASS: from Debian 13 as root, through the Debian 12 root, the release's 32-bit and 64-bit exes and zips, one --processor at a time"
 
-# A plain chroot: the Debian 13 root's own folder, entered without a mount
-# of its own.
-complete=$(grep -l " trixie .* include=debian-archive-keyring,mmdebstrap,mount,passwd,uidmap by 0$" \
-               "$orvendel_cache"/debian-13-*/.complete | head -n1 || true)
+# A plain chroot: the Debian 13 root's folder, entered without a mount of
+# its own. The cached root stays as it was: the chroot is a folder of an
+# overlay over the folder that holds it, whose upper layer is a tmpfs that
+# goes with the mount namespace.
+complete=$(grep -l " trixie .* include=bubblewrap,debian-archive-keyring,mmdebstrap,mount,passwd,uidmap by 0$" \
+               "$orvendel_cache"/debian-13-*/root.*/.complete | sort | tail -n1 || true)
 [ -n "$complete" ] || fail "no Debian 13 root in $orvendel_cache"
 base=$(dirname "$complete")
+mkdir "$work/plain"
 output=$(unshare --mount --propagation private bash -c '
-    mount --bind "$1" "$2/mnt" && mount -t proc proc "$2/proc" &&
-    chroot "$2" /usr/bin/env -i PATH=/usr/sbin:/usr/bin bash -c "cd /mnt && packaging/windows/build-release --check-host"' \
-    check "$source_dir" "$base" 2>&1) && fail "--check-host passed in a plain chroot: $output"
+    mount -t tmpfs plain "$3" && mkdir "$3/upper" "$3/work" "$3/merged" &&
+    mount -t overlay overlay -o "lowerdir=$(dirname "$2"),upperdir=$3/upper,workdir=$3/work" "$3/merged" &&
+    root=$3/merged/$(basename "$2") &&
+    mount --bind "$1" "$root/mnt" && mount -t proc proc "$root/proc" &&
+    chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin bash -c "cd /mnt && packaging/windows/build-release --check-host"' \
+    check "$source_dir" "$base" "$work/plain" 2>&1) && fail "--check-host passed in a plain chroot: $output"
 grep -q 'this is a plain chroot' <<<"$output" || fail "--check-host did not name the plain chroot: $output"
 echo "PASS: --check-host refuses a plain chroot"
