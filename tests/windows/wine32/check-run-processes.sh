@@ -3,12 +3,15 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # check-wine32.sh counts as left only its own run's processes
 # (run-processes.sh), without running Wine: a stand-in run, started with
-# setsid as check-wine32.sh starts wine32-run, leaves three processes when
+# setsid as check-wine32.sh starts wine32-run, leaves four processes when
 # it is killed, each found by one rule alone:
 #   one of its session, reparented;
-#   the first process of a PID namespace it made, in a session of its own
-#       (as wineserver starts one), its parent outside the namespace gone;
-#   one in a session of its own whose command line names the work folder;
+#   one of a session it started (as wine32-run starts one for its root);
+#   the first process of a PID namespace it made, in a session it started
+#       once watched (as wineserver starts one), its parent outside the
+#       namespace gone;
+#   one in a session started once watched, whose command line names the
+#       work folder;
 # while another run's processes beside it (a PID namespace of their own,
 # started during the run) are not counted. Leaves no process behind.
 # Exits 77 where PID namespaces cannot be made.
@@ -32,16 +35,22 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The stand-in run: what it starts before it says ready is seen by the
+# watch; the rest, once it is told to go on.
 cat >"$work/run" <<'EOF'
 set -euo pipefail
 work=$1
 sleep 600 &
 echo "session $!"
-unshare --pid --fork setsid sleep 600 &
+setsid sleep 600 &
+echo "started $!"
+unshare --pid --fork bash -c 'until [ -e "$1/go" ]; do sleep 0.1; done; exec setsid sleep 600' _ "$work" &
 echo "unshare $!"
+echo ready
+read -r _
 setsid bash -c 'sleep 600 & wait' "$work/named" &
 echo "named $!"
-echo ready
+echo went on
 read -r _
 EOF
 mkfifo "$work/run.in"
@@ -56,14 +65,12 @@ for _ in $(seq 300); do
 done
 grep -qx ready "$work/run.out" || fail "the stand-in run did not start: $(cat "$work/run.out")"
 pid_of() { sed -n "s/^$1 //p" "$work/run.out"; }
-session=$(pid_of session) outside=$(pid_of unshare) named=$(pid_of named)
-groups+=("$named")
+session=$(pid_of session) started=$(pid_of started) outside=$(pid_of unshare)
+groups+=("$started")
 inside=
 for _ in $(seq 300); do
     inside=$(pgrep -P "$outside" || true)
-    # (Once setsid has made the namespace's first process a session leader.)
-    [ -n "$inside" ] && [ "$(ps -o sid= -p "$inside" | tr -d ' ')" = "$inside" ] && break
-    inside=
+    [ -n "$inside" ] && break
     sleep 0.1
 done
 [ -n "$inside" ] || fail "the stand-in run's PID namespace did not start"
@@ -71,6 +78,20 @@ groups+=("$inside")
 
 run_processes_watch "$run"
 [ ${#run_namespaces[@]} -eq 1 ] || fail "the watch holds ${#run_namespaces[@]} PID namespaces, not the run's one"
+# Then the namespace's first process starts a session, and the run the
+# process that names the work folder.
+touch "$work/go"
+echo >&$run_in
+for _ in $(seq 300); do
+    grep -qx 'went on' "$work/run.out" \
+        && [ "$(ps -o sid= -p "$inside" | tr -d ' ')" = "$inside" ] && break
+    sleep 0.1
+done
+grep -qx 'went on' "$work/run.out" || fail "the stand-in run did not go on: $(cat "$work/run.out")"
+[ "$(ps -o sid= -p "$inside" | tr -d ' ')" = "$inside" ] \
+    || fail "the first process of the run's PID namespace did not start a session"
+named=$(pid_of named)
+groups+=("$named")
 
 # Another run beside it, in a PID namespace of its own.
 setsid unshare --pid --fork sleep 600 &
@@ -86,16 +107,17 @@ done
 
 # The run killed outright, and the namespace's parent outside with it.
 # (Its group lives on in the process of its session that it left.)
-kill -KILL "$run" "$outside"
-wait "$run" 2>/dev/null || true
+# (Bash's word on the job killed, too, goes to /dev/null.)
+{ kill -KILL "$run" "$outside"; wait "$run" || true; } 2>/dev/null
 exec {run_in}>&-
 
 left=$(run_processes_left "$run" "$work")
-for expected in "session:$session" "PID namespace:$inside" "work folder:$named"; do
+for expected in "session:$session" "session it started:$started" "PID namespace:$inside" \
+                "work folder:$named"; do
     pid=${expected##*:}
     grep -q "^$pid " <<<"$left" || fail "the process left in the run's ${expected%:*} ($pid) is not counted: $left"
 done
 for foreign in "$other" "$other_inside"; do
     ! grep -q "^$foreign " <<<"$left" || fail "another run's process ($foreign) is counted as the run's: $left"
 done
-echo "PASS: the processes a killed run left are counted by its session, its PID namespace and its work folder; another run's are not"
+echo "PASS: the processes a killed run left are counted by its sessions, its PID namespace and its work folder; another run's are not"

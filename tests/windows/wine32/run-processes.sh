@@ -4,33 +4,33 @@
 # other runs beside it (./test runs the 32-bit tests side by side, each
 # with emulator processes of its own). A run is started with setsid, and
 # its processes are
-#   those of its session, wherever they were reparented;
+#   those of its session, and of the sessions its processes started (as
+#       wine32-run starts one for its root), wherever they were reparented;
 #   those in the PID namespaces its processes entered (its Debian root's),
-#       which may have started sessions of their own, as wineserver does;
+#       which may have started sessions of their own later, as wineserver
+#       does;
 #   those whose command line names the run's work folder.
+# (A session's id is its first process's, which no other process takes
+# while the session has a process.)
 #
-# run_processes_watch RUN: while the run RUN (its session's id) runs, holds
-#   open the PID namespace of each of its processes that is not this
-#   shell's; a namespace held open keeps its number, so no later namespace,
-#   another run's, takes it. Call it once the run has entered its root.
+# run_processes_watch RUN: while the run RUN (its session's id) runs, notes
+#   the sessions of its processes, and holds open the PID namespace of each
+#   that is not this shell's; a namespace held open keeps its number, so no
+#   later namespace, another run's, takes it. Call it once the run has
+#   entered its root.
 # run_processes_left RUN WORK: prints "PID COMMAND" for each process of the
 #   run that is still there (a zombie is not).
 
 run_namespaces=()
+run_sessions=()
 run_processes_watch() {
-    local run=$1 pid ns held fd known
+    local run=$1 pid sid ns held fd known
     local own
     own=$(readlink /proc/$$/ns/pid)
+    run_sessions=("$run")
     # The run's processes now: its session's, and their descendants.
-    for pid in $(ps -e -o pid=,ppid=,sid= | awk -v run="$run" '
-            { parent[$1] = $2; if ($3 == run) mine[$1] = 1 }
-            END {
-                do {
-                    more = 0
-                    for (p in parent) if (!(p in mine) && (parent[p] in mine)) { mine[p] = 1; more = 1 }
-                } while (more)
-                for (p in mine) print p
-            }'); do
+    while read -r pid sid; do
+        [[ " ${run_sessions[*]} " == *" $sid "* ]] || run_sessions+=("$sid")
         ns=$(readlink "/proc/$pid/ns/pid" 2>/dev/null) || continue
         [ "$ns" != "$own" ] || continue
         known=
@@ -45,7 +45,15 @@ run_processes_watch() {
         else
             exec {fd}<&-
         fi
-    done
+    done < <(ps -e -o pid=,ppid=,sid= | awk -v run="$run" '
+                 { parent[$1] = $2; session[$1] = $3; if ($3 == run) mine[$1] = 1 }
+                 END {
+                     do {
+                         more = 0
+                         for (p in parent) if (!(p in mine) && (parent[p] in mine)) { mine[p] = 1; more = 1 }
+                     } while (more)
+                     for (p in mine) print p, session[p]
+                 }')
     return 0
 }
 
@@ -55,7 +63,8 @@ run_processes_left() {
         # (An ended process that its new parent has yet to reap is no
         # process left.)
         [ "$pid" != $$ ] && [[ $state != Z* ]] || continue
-        if [ "$sid" = "$run" ] || [[ $command == *"$work"* ]]; then
+        if [ "$sid" = "$run" ] || [[ " ${run_sessions[*]} " == *" $sid "* ]] \
+            || [[ $command == *"$work"* ]]; then
             echo "$pid $command"
             continue
         fi
