@@ -23,7 +23,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 unshare --pid --fork true 2>/dev/null || { echo "SKIP: unshare --pid is refused here" >&2; exit 77; }
 
 work=$(mktemp -d)
-run= other=
+run='' other=''
 # The process groups to end: the stand-in run's, the other run's, and
 # those of the processes the run left, once known.
 groups=()
