@@ -9,7 +9,10 @@
 # "METRIC <name> <value>" lines. BENCH_QUICK=1: three pairs, to check the
 # bench and the writer; the page says that the figures are not a measurement.
 # With --wine32, the 32-bit exes under the 32-bit Wine (tests/windows/wine32,
-# under an emulator here), into the "windows32" section.
+# under an emulator here), into the "windows32" section; where 32-bit
+# programs cannot run (wine32-setup's exit 77: not root of the whole
+# machine, no binfmt_misc), it says so, writes nothing and exits 77. Its
+# work folder goes however it ends.
 # Usage: run-wine-bench.sh [--wine32] ORVENDEL_EXE MINIMAL_EXE
 set -euo pipefail
 section=windows
@@ -28,17 +31,30 @@ if [ "${BENCH_QUICK:-}" = 1 ]; then
     note="A quick run ($pairs start-up pairs, BENCH_QUICK=1): it shows that the bench works, and its figures are no measurement."
 fi
 source "$here/../scripts/xvfb.sh"
+stop_wine() { :; }
+XVFB_PID=
 work=$(mktemp -d)
+cleanup() {
+    stop_wine
+    [ -z "$XVFB_PID" ] || kill "$XVFB_PID" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
 if [ $section = windows32 ]; then
     # Each start enters the 32-bit Wine's root afresh, in a copy of its
     # cached prefix, and ends with it.
     wine32=$here/../tests/windows/wine32
     run=$wine32/wine32-run
-    "$wine32/wine32-setup"
+    status=0
+    "$wine32/wine32-setup" || status=$?
+    if [ $status -eq 77 ]; then
+        echo "run-wine-bench: the windows32 section is skipped: 32-bit Windows programs cannot run here (see above)" >&2
+        exit 77
+    fi
+    [ $status -eq 0 ] || exit $status
     source "$wine32/wine32.sh"
     wine_version="Debian 12's 32-bit Wine $(in_wine32_root -- dpkg-query -W -f='${Version}' wine32:i386)"
     wine_version+=" under $("$wine32_cache/emulator/current/qemu-i386-static" --version | head -n1)"
-    stop_wine() { :; }
 else
     windows=$here/../tests/windows/wine
     source "$windows/wine.sh"
@@ -47,22 +63,22 @@ else
     wine_version=$("$wine" --version)
     stop_wine() { "$wineserver" -k 2>/dev/null || true; }
 fi
-cleanup() {
-    stop_wine
-    [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
 start_xvfb "$work"
 [ $section = windows32 ] || "$windows/wine-prefix" "$WINEPREFIX"
 
 # Milliseconds from the start of PROGRAM until a window titled TITLE is mapped.
+# A program that ends without one ends the bench, with its output.
 measure_start() {
     local program=$1 title=$2 started pid
     started=$(date +%s%N)
-    "$run" "$program" >/dev/null 2>&1 &
+    "$run" "$program" >"$work/start.log" 2>&1 &
     pid=$!
     until xdotool search --onlyvisible --name "$title" >/dev/null 2>&1; do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            cat "$work/start.log" >&2
+            echo "run-wine-bench: $program ended without a window titled $title" >&2
+            exit 1
+        fi
         sleep 0.01
     done
     echo $(( ($(date +%s%N) - started) / 1000000 ))

@@ -19,6 +19,14 @@ e2e_cleanup() {
     done
 }
 
+# How often a paste that does not come back whole is tried: once, so that
+# a paste the tool loses fails. Under the emulated 32-bit Wine alone
+# (run-wine32-e2e.sh), a paste's copy back was now and then lost, the
+# clipboard left with xclip, while the tool went on; the keys and the
+# clipboard are the emulated Wine's to deliver there, so that runner tries
+# again, and each retry says so.
+PASTE_TRIES=1
+
 # Replaces the focused field's text, as a user selecting all and typing.
 enter_text() {
     local text=$1 attempt
@@ -27,14 +35,10 @@ enter_text() {
         xdotool key BackSpace
     elif LC_ALL=C grep -q '[^ -~]' <<<"$text"; then
         # Synthetic keystrokes cannot type Chinese reliably: paste it instead.
-        # Under the emulated 32-bit Wine a paste's copy back was now and then
-        # lost, the clipboard left with xclip for a minute, while the tool
-        # went on; the keys and the clipboard are Wine's to deliver there.
-        # So a paste that does not come back whole is tried again, and says
-        # so; one that never does fails.
-        for attempt in 1 2 3; do
+        for attempt in $(seq "$PASTE_TRIES"); do
             paste_text "$text" && return 0
-            echo "paste $attempt of 3 did not come back whole: $text" >&2
+            [ "$attempt" -eq "$PASTE_TRIES" ] \
+                || echo "paste $attempt of $PASTE_TRIES did not come back whole, trying again: $text" >&2
         done
         fail "the tool did not take the text pasted: $text"
     else

@@ -47,6 +47,10 @@ background+=("$XVFB_PID")
 # Each run enters the 32-bit Wine's root afresh, and Wine starts under the
 # emulator: its window takes several seconds more than the 64-bit one's.
 WINDOW_SECONDS=120
+# Under the emulator a paste's copy back is now and then lost (2 of 11 runs
+# here, 2026-12-17): each paste is tried up to three times, each retry
+# logged (see e2e-lib.sh). Only here: elsewhere a lost paste fails.
+PASTE_TRIES=3
 
 # A run binds the folder of the program it is given: the batch files, the
 # tool and the helper all go in OUTPUT_DIR, which Wine sees on drive Z:.

@@ -11,14 +11,16 @@
 #       for byte;
 #   take 收到了 that xclip puts on the clipboard here, say so on its
 #       standard output, and exit with its own code, 23.
-# Afterwards no process of the run is left, and the binfmt_misc entry is
-# gone unless another run still holds it. Exits 77 where 32-bit programs
-# cannot run (see wine32-setup).
+# Afterwards no process of the run is left (its own: see run-processes.sh;
+# other runs' may be running beside it), and the binfmt_misc entry is gone,
+# or "skipped" is said of that check while another run holds the entry.
+# Exits 77 where 32-bit programs cannot run (see wine32-setup).
 # Usage: bash tests/windows/wine32/check-wine32.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$(cd "${1:?usage: check-wine32.sh SOURCE_DIR}" && pwd -P)
 here=$source_dir/tests/windows/wine32
 source "$here/wine32.sh"
+source "$here/run-processes.sh"
 source "$source_dir/scripts/xvfb.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 skip() { echo "SKIP: $*" >&2; exit 77; }
@@ -38,9 +40,6 @@ work=$(mktemp -d)
 folder="$work/毕业 设计"
 mkdir -p "$folder"
 exe=$folder/clipboard32.exe
-# The emulator's processes before the run: none of the run's may outlive it.
-emulator_processes() { pgrep -f "^$wine32_cache/emulator/" | sort || true; }
-before=$(emulator_processes)
 run_pid=
 xclip_pid=
 XVFB_PID=
@@ -80,6 +79,7 @@ started=$SECONDS
 # have it: it holds this folder, which the run mounts first.
 WINE32_READ_ONLY=$source_dir setsid "$here/wine32-run" "$exe" >"$work/run.out" 2>"$work/run.err" &
 run_pid=$!
+run_session=$run_pid
 # Polled, not xdotool --sync: Wine maps and unmaps windows as it makes
 # them. Two minutes is far more than the few seconds it takes.
 window=
@@ -91,6 +91,9 @@ for _ in $(seq 1200); do
 done
 [ -n "$window" ] || { cat "$work/run.err" >&2; fail "no window titled $title appeared"; }
 echo "ok: window $title ($((SECONDS - started)) s after wine32-run started)"
+# The run is in its root now: its PID namespace is known.
+run_processes_watch "$run_session"
+[ ${#run_namespaces[@]} -gt 0 ] || fail "no process of the run is in a PID namespace of its own"
 
 # It says ready once the text is on the clipboard.
 for _ in $(seq 600); do
@@ -124,9 +127,17 @@ echo "ok: the program took $reply from the clipboard and exited with 23"
 
 cleanup
 trap - EXIT
-left=$(comm -13 <(echo "$before") <(emulator_processes); pgrep -f -- "$work" || true)
-[ -z "$left" ] || fail "processes of the run are left: $(ps -o pid=,args= -p "${left//$'\n'/,}")"
-if binfmt_unused && binfmt_entry_present; then
-    fail "the binfmt_misc entry $wine32_entry is left, though no run holds it"
-fi
-echo "ok: no process left, no binfmt_misc entry left"
+left=$(run_processes_left "$run_session" "$work")
+[ -z "$left" ] || fail "processes of the run are left: $left"
+echo "ok: no process of the run left"
+case "$(binfmt_state)" in
+    absent)
+        if i386_native; then
+            echo "ok: no binfmt_misc entry (this machine runs i386 code itself)"
+        else
+            echo "ok: the binfmt_misc entry is gone"
+        fi
+        ;;
+    held) echo "skipped: whether the binfmt_misc entry goes: another run holds it" ;;
+    *) fail "the binfmt_misc entry $wine32_entry is left, though no run holds it" ;;
+esac

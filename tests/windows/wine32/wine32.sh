@@ -12,11 +12,20 @@
 # entry of ours in binfmt_misc, with flags F (the emulator is opened when
 # the entry is made, so it serves inside the root too) and P (argv[0] kept).
 # The entry is the machine's to see while any of our runs needs it, and
-# goes when the last one ends: each run holds binfmt.users shared, and
-# whoever ends last, finding nobody else holding it, removes the entry.
+# goes when the last one ends: each run holds its users file shared, and
+# whoever ends last, finding nobody else holding it, removes the entry. The
+# entry is one per machine whatever cache a run uses (ORVENDEL_CACHE), so
+# its lock and its users file are the machine's too, in /run/lock (gone at
+# boot, as the entry is). Where the machine runs i386 code itself, no entry
+# is made: it would send every user's 32-bit programs through our emulator.
 source "$(dirname "${BASH_SOURCE[0]}")/../../../packaging/windows/libexec/build-inputs"
 wine32_cache=$orvendel_cache/wine32
 wine32_entry=orvendel-qemu-i386
+# i386 ELF executables and shared objects (types 2 and 3, machine 3), in
+# binfmt_misc's escapes.
+wine32_magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
+wine32_mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+binfmt_lock_dir=/run/lock
 # What the root holds: Wine's 32-bit half, its fonts (Tahoma), a Chinese
 # font, and the X extensions Wine only recommends: XFixes tells it when
 # another program takes the clipboard, XRender draws its text.
@@ -60,16 +69,54 @@ binfmt_available() {
     fi
 }
 
+# binfmt_files: sets binfmt_lock and binfmt_users, the entry's lock and its
+# users file, named after the entry (a test's entry has its own).
+binfmt_files() {
+    binfmt_lock=$binfmt_lock_dir/$wine32_entry.lock
+    binfmt_users=$binfmt_lock_dir/$wine32_entry.users
+}
+
+# i386_probe FILE: writes FILE, a tiny i386 program that exits with 42.
+# Its ELF header names the 486 (EM_486), which Linux runs as it runs the
+# 386 (EM_386), but which no emulator's binfmt_misc entry claims, ours
+# neither. One program header loads the file at 0x08048000 (read,
+# execute); the code: mov eax, 1 (exit); mov ebx, 42; int 0x80.
+i386_probe() {
+    printf '%b' '\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00' \
+        '\x02\x00\x06\x00\x01\x00\x00\x00\x54\x80\x04\x08\x34\x00\x00\x00' \
+        '\x00\x00\x00\x00\x00\x00\x00\x00\x34\x00\x20\x00\x01\x00\x00\x00' \
+        '\x00\x00\x00\x00' \
+        '\x01\x00\x00\x00\x00\x00\x00\x00\x00\x80\x04\x08\x00\x80\x04\x08' \
+        '\x60\x00\x00\x00\x60\x00\x00\x00\x05\x00\x00\x00\x00\x10\x00\x00' \
+        '\xb8\x01\x00\x00\x00\xbb\x2a\x00\x00\x00\xcd\x80' >"$1" && chmod 700 "$1"
+}
+
+# i386_native: whether this machine runs i386 code itself, asked of the
+# kernel with i386_probe's program: as no binfmt_misc entry takes it, the
+# answer is the kernel's own, whatever entries there are. (Exec format
+# error where the kernel has no 32-bit x86 support, as on this machine.)
+i386_native() {
+    local probe status=0
+    mkdir -p "$wine32_cache"
+    probe=$(mktemp "$wine32_cache/i386-probe.XXXXXX")
+    i386_probe "$probe" && "$probe" 2>/dev/null || status=$?
+    rm -f "$probe"
+    [ $status -eq 42 ]
+}
+
 # binfmt_hold EMULATOR: makes our entry, with EMULATOR, unless another run
-# of ours has made it, and holds it until binfmt_release. While it is held,
-# a process in a mount namespace of its own keeps binfmt_misc mounted, for
-# a machine that has it unmounted (the entry would go with the last mount);
-# it ends when this shell does, however it ends, as its input is a pipe
-# from this shell (a coprocess, whose pipes no other child gets).
+# of ours has made it, and holds it until binfmt_release; an entry that no
+# run holds (its run was killed outright) is removed first. Where i386 runs
+# natively, it makes and holds nothing. While it is held, a process in a
+# mount namespace of its own keeps binfmt_misc mounted, for a machine that
+# has it unmounted (the entry would go with the last mount); it ends when
+# this shell does, however it ends, as its input is a pipe from this shell
+# (a coprocess, whose pipes no other child gets).
 binfmt_users_fd=
 binfmt_hold() {
     local emulator=$1 mutex mounted=
-    mkdir -p "$wine32_cache"
+    binfmt_files
+    mkdir -p "$binfmt_lock_dir"
     # (Started first, so that it holds none of the locks.)
     coproc BINFMT_MOUNT {
         unshare --mount --propagation private bash -c '
@@ -82,19 +129,24 @@ binfmt_hold() {
         echo "wine32: could not mount binfmt_misc" >&2
         return 1
     fi
-    exec {mutex}>>"$wine32_cache/binfmt.lock"
+    exec {mutex}>>"$binfmt_lock"
     take_lock "$mutex" "another run's binfmt_misc entry" 5
-    exec {binfmt_users_fd}>>"$wine32_cache/binfmt.users"
-    # An entry left by a run killed outright, which nobody holds, is made
-    # anew, with the emulator of now.
-    if flock -n "$binfmt_users_fd"; then
-        binfmt_misc "[ ! -e $wine32_entry ] || echo -1 >$wine32_entry"
+    exec {binfmt_users_fd}>>"$binfmt_users"
+    # Held by nobody, an entry is a killed run's.
+    if flock -n "$binfmt_users_fd" && binfmt_entry_present; then
+        echo "wine32: removing the binfmt_misc entry $wine32_entry, which no run holds (a run killed outright)" >&2
+        binfmt_misc "echo -1 >$wine32_entry" || { exec {mutex}>&-; binfmt_release; return 1; }
+    fi
+    if i386_native; then
+        exec {mutex}>&- {binfmt_users_fd}>&-
+        binfmt_users_fd=
+        binfmt_release
+        return 0
     fi
     flock -s "$binfmt_users_fd"
-    # i386 ELF executables and shared objects (types 2 and 3, machine 3).
     binfmt_misc "[ -e $wine32_entry ] || printf '%s' \
-        ':$wine32_entry:M::\\x7fELF\\x01\\x01\\x01\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x02\\x00\\x03\\x00:\\xff\\xff\\xff\\xff\\xff\\xfe\\xfe\\x00\\xff\\xff\\xff\\xff\\xff\\xff\\xff\\xff\\xfe\\xff\\xff\\xff:$emulator:FP' \
-        >register" || { exec {mutex}>&-; binfmt_release; return 1; }
+        ':$wine32_entry:M::$wine32_magic:$wine32_mask:$emulator:FP' >register" \
+        || { exec {mutex}>&-; binfmt_release; return 1; }
     exec {mutex}>&-
 }
 
@@ -103,7 +155,8 @@ binfmt_hold() {
 binfmt_release() {
     local mutex
     if [ -n "$binfmt_users_fd" ]; then
-        exec {mutex}>>"$wine32_cache/binfmt.lock"
+        binfmt_files
+        exec {mutex}>>"$binfmt_lock"
         flock -w 300 "$mutex" || true
         # (Taking it alone fails while another run holds it shared.)
         if flock -n "$binfmt_users_fd"; then
@@ -119,14 +172,24 @@ binfmt_release() {
     fi
 }
 
-# binfmt_unused: whether no run holds our entry.
-binfmt_unused() {
-    local users status=0
-    [ -f "$wine32_cache/binfmt.users" ] || return 0
-    exec {users}>>"$wine32_cache/binfmt.users"
-    flock -n "$users" || status=1
-    exec {users}>&-
-    return $status
+# binfmt_state: says what is of our entry, under its lock, so that no run
+# is between its look and its change: "absent", "held" (by a run, this
+# shell's own included) or "stale" (there, and held by nobody).
+binfmt_state() {
+    local mutex users
+    binfmt_files
+    binfmt_entry_present || { echo absent; return 0; }
+    [ -f "$binfmt_users" ] || { echo stale; return 0; }
+    exec {mutex}>>"$binfmt_lock"
+    take_lock "$mutex" "another run's binfmt_misc entry" 5
+    if ! binfmt_entry_present; then
+        echo absent
+    else
+        exec {users}>>"$binfmt_users"
+        if flock -n "$users"; then echo stale; else echo held; fi
+        exec {users}>&-
+    fi
+    exec {mutex}>&-
 }
 
 # binfmt_entry_present: whether our entry is in binfmt_misc.
