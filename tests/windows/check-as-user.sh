@@ -37,22 +37,12 @@ source "$source_dir/packaging/windows/libexec/build-inputs"
 real_root || { echo "SKIP: needs root of the whole machine, to make a user"; exit 77; }
 
 user=orvendel-builder
-# The user carries this comment, so that only a user this test made (a
-# killed run's, say) is ever removed: never a real one of the same name.
 made_by_test="Orvendel build test user"
-remove_user() {
-    id "$user" >/dev/null 2>&1 || return 0
-    [ "$(getent passwd "$user" | cut -d: -f5)" = "$made_by_test" ] \
-        || { echo "FAIL: a user $user exists that this test did not make; leaving it" >&2; return 1; }
-    pkill -KILL -u "$user" 2>/dev/null || true
-    userdel -r "$user" 2>/dev/null || true
-    ! id "$user" >/dev/null 2>&1 || { echo "could not remove the user $user" >&2; return 1; }
-}
+source "$source_dir/tests/windows/test-user.sh"
 remove_user || exit 1
 trap 'remove_user' EXIT
-useradd -m -c "$made_by_test" -s /bin/bash "$user"
+make_user
 grep -q "^$user:" /etc/subuid || fail "useradd gave $user no subordinate ids"
-home=$(getent passwd "$user" | cut -d: -f6)
 files=()
 for windows in x64 x86; do
     files+=("orvendel-$version-windows-$windows.zip" "orvendel-$version-windows-$windows/orvendel.exe")

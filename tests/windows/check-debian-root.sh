@@ -32,6 +32,8 @@ debian_root=$source_dir/scripts/debian-root
 
 user=orvendel-builder
 made_by_test="Orvendel build test user"
+source "$source_dir/tests/windows/test-user.sh"
+remove_user || exit 1
 work=$(mktemp -d /var/tmp/orvendel-debian-root.XXXXXX)
 chmod 755 "$work"
 runs=()
@@ -41,16 +43,11 @@ cleanup() {
         kill -KILL -- "-$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
-    if id "$user" >/dev/null 2>&1 && [ "$(getent passwd "$user" | cut -d: -f5)" = "$made_by_test" ]; then
-        pkill -KILL -u "$user" 2>/dev/null || true
-        userdel -r "$user" 2>/dev/null || true
-    fi
+    remove_user || true
     rm -rf --one-file-system "$work"
 }
 trap cleanup EXIT
-id "$user" >/dev/null 2>&1 && fail "a user $user exists already; leaving it"
-useradd -m -c "$made_by_test" -s /bin/bash "$user"
-home=$(getent passwd "$user" | cut -d: -f6)
+make_user
 
 root_cache="$work/root cache"
 user_cache="$home/my cache/orvendel"

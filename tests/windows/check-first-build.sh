@@ -22,19 +22,11 @@ real_root || { echo "SKIP: needs root of the whole machine, to make a user"; exi
 
 user=orvendel-builder
 made_by_test="Orvendel build test user"
-remove_user() {
-    id "$user" >/dev/null 2>&1 || return 0
-    [ "$(getent passwd "$user" | cut -d: -f5)" = "$made_by_test" ] \
-        || { echo "FAIL: a user $user exists that this test did not make; leaving it" >&2; return 1; }
-    pkill -KILL -u "$user" 2>/dev/null || true
-    userdel -r "$user" 2>/dev/null || true
-    ! id "$user" >/dev/null 2>&1 || { echo "could not remove the user $user" >&2; return 1; }
-}
+source "$source_dir/tests/windows/test-user.sh"
 remove_user || exit 1
 log=$(mktemp /var/tmp/orvendel-first-build.XXXXXX)
 trap 'remove_user; rm -f "$log"' EXIT
-useradd -m -c "$made_by_test" -s /bin/bash "$user"
-home=$(getent passwd "$user" | cut -d: -f6)
+make_user
 mkdir "$home/orvendel" "$home/My Cache"
 (cd "$source_dir" && git ls-files -z --cached | tar --null -T - -cf -) | tar -C "$home/orvendel" -xf -
 chown -R "$user:" "$home"
