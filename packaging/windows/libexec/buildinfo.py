@@ -190,11 +190,11 @@ def check(record, directory, built=None):
         if name not in compared:
             continue
         path = os.path.join(directory, name)
-        built = sha256(path) if os.path.isfile(path) else 'missing'
-        same = built == digest
+        here = sha256(path) if os.path.isfile(path) else 'missing'
+        same = here == digest
         ok = ok and same
         print('%s: %s (%s, the record says %s)' % (name, 'matches the record' if same else 'DIFFERS',
-                                                  built, digest))
+                                                  here, digest))
     return ok
 
 
