@@ -4,9 +4,10 @@
 # build-release writes only into a build folder of its own: it refuses a
 # Linux build folder (as `build-release build` would name this tree's),
 # and a folder that holds anything else, before it builds anything,
-# wherever the folder stands among the options. (The Windows suite builds
-# into a missing folder.) An unknown option, a folder named like one, a
-# second folder and --compare without a record are usage errors.
+# wherever the folder stands among the options, and a relative folder or
+# record is the caller's, not the tree's. (The Windows suite builds into a
+# missing folder.) An unknown option, a folder named like one, a second
+# folder, a second record and --compare without a record are usage errors.
 # Usage: check-build-dir.sh SOURCE_DIR LINUX_BUILD_DIR
 set -euo pipefail
 source_dir=$(realpath "$1")
@@ -17,16 +18,19 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/other"
 echo "a user's file" >"$work/other/notes.txt"
 
+echo "a record" >"$work/record"
 # refuses WORDS ARGUMENT...: build-release ARGUMENT... must stop at once,
-# with exit status 2, saying WORDS.
+# with exit status 2, saying WORDS. (Its cache is a path no folder can
+# take, so that a call that should have been refused stops on entering the
+# root, and builds nothing.)
 refuses() {
     local words=$1 output status=0
     shift
-    output=$("$source_dir/packaging/windows/build-release" "$@" 2>&1) || status=$?
+    output=$(ORVENDEL_CACHE="$work/record/cache" "$source_dir/packaging/windows/build-release" "$@" 2>&1) \
+        || status=$?
     [ $status -eq 2 ] || fail "build-release $*: exit $status, not 2: $output"
     grep -qF "$words" <<<"$output" || fail "build-release $* did not say '$words': $output"
 }
-echo "a record" >"$work/record"
 refuses "is a build folder for another system" "$linux_build"
 refuses "is neither empty nor a Windows build folder" "$work/other"
 [ "$(cat "$work/other/notes.txt")" = "a user's file" ] || fail "the refused folder was changed"
@@ -39,6 +43,10 @@ refuses "usage:" --compare --in-debian-root "$work/new"
 refuses "usage:" "$work/new" "$work/other-new"
 refuses "usage:" --check-host "$work/new"
 refuses "no such record" --compare "$work/no-record" "$work/new"
+refuses "usage:" --compare "$work/record" --compare "$work/record" "$work/new"
+# From the caller's folder: the record is found there and the folder
+# refused there (taken from the tree's top, "record" is no record).
+(cd "$work" && refuses "$work/other is neither empty nor a Windows build folder" --compare record other)
 refuses "usage:" --processor arm64 "$work/new"
 refuses "usage:" "$work/new" --processor
 refuses "usage:" --processor i686 --processor x86_64 "$work/new"

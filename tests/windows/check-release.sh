@@ -54,6 +54,11 @@ for input in src:qtbase-opensource-src g++-mingw-w64-x86-64-posix binutils-mingw
     grep -Fq " $input (= " "$release/$record" || fail "the record has no version of $input"
 done
 ! grep -q 'not-installed\|(= unknown)' "$release/$record" || fail "the record lacks a version"
+# Each package once: twice only where the two Qts had it at two versions,
+# each entry naming its Qt's processor.
+twice=$(sed -n '/^Build-Inputs:/,/^[^ ]/ s/^ \([^ ]*\) (= [^)]*)\( \[[a-z0-9_]*\]\)\{0,1\}$/\1\2/p' "$release/$record" \
+            | sort | uniq -d)
+[ -z "$twice" ] || fail "the record lists a package twice for one Qt: $twice"
 tar -xzOf "$release/$source" "orvendel-$version/release/$record" | cmp -s - "$release/$record" \
     || fail "the source archive does not carry the record in its release/ folder"
 
