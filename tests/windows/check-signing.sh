@@ -123,9 +123,9 @@ check_signed() {
         || fail "SHA256SUMS lists $listed"
     grep -qxF "Publisher: $TEST_PUBLISHER" "$signing" || fail "the record names another publisher"
     grep -qxF "Certificate-Sha256: $fingerprint" "$signing" || fail "the record names another certificate"
-    tar -tf "$bundle" | LC_ALL=C sort | tr '\n' ' ' | grep -qxF \
-        "${names[0]}/orvendel.exe.pem ${names[1]}/orvendel.exe.pem orvendel-$version.signing " \
-        || fail "the bundle holds $(tar -tf "$bundle" | tr '\n' ' ')"
+    listed=$(tar -tf "$bundle" | LC_ALL=C sort | tr '\n' ' ')
+    [ "$listed" = "${names[0]}/orvendel.exe.pem ${names[1]}/orvendel.exe.pem orvendel-$version.signing " ] \
+        || fail "the bundle holds $listed"
     tar -xOf "$bundle" "orvendel-$version.signing" | cmp -s - "$signing" \
         || fail "the bundle's record is not the release's"
     for name in "${names[@]}"; do
@@ -172,7 +172,8 @@ for name in "${names[@]}"; do
         || fail "the record does not name $TSA_URL's timestamp for $name"
     # Microsoft's attribute for an RFC 3161 timestamp, in the signature.
     tar -xOf "$signed/orvendel-$version-signatures.tar" "$name/orvendel.exe.pem" \
-        | openssl asn1parse | grep -q ':1.3.6.1.4.1.311.3.3.1$' || fail "$name's signature holds no timestamp"
+        | openssl asn1parse >"$work/asn1.txt"
+    grep -q ':1.3.6.1.4.1.311.3.3.1$' "$work/asn1.txt" || fail "$name's signature holds no timestamp"
 done
 grep -q -- '-readpass' "$work/osslsigncode-commands" || fail "osslsigncode was not given -readpass"
 ! grep -qF "$TEST_PASSWORD" "$work/osslsigncode-commands" || fail "the password was on osslsigncode's command line"

@@ -101,10 +101,11 @@ stop_tsa() {
 # A URL where nothing answers: port 1 on the loopback refuses at once.
 DEAD_TSA_URL=http://127.0.0.1:1/
 
-# tree_state DIR: every file under DIR with its SHA-256, mode and time, to
-# show that a refused run left it as it was.
+# tree_state DIR: every file and folder under DIR with its SHA-256, mode
+# and time, to show that a refused run left them as they were (DIR's own
+# time changes with a scratch folder made and removed in it).
 tree_state() {
-    (cd "$1" && find . -printf '%p %y %m %T@\n' | LC_ALL=C sort \
+    (cd "$1" && find . -mindepth 1 -printf '%p %y %m %T@\n' | LC_ALL=C sort \
         && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum)
 }
 
