@@ -22,8 +22,10 @@
 #   refused   a wrong password, a wrong PIN, a certificate for a key, no
 #             password and no terminal, another publisher, only a
 #             timestamping authority that does not answer, two keys, a
-#             signed release: each stops with a clear message and leaves
-#             the release and the folder it is in as they were;
+#             password on the command line, a password file others can
+#             read, a PIN in the key's URI, a signed release: each stops
+#             with a clear message and leaves the release and the folder
+#             it is in as they were;
 #   attach    the bundle, attached to a copy of the release with one exe
 #             changed, is refused, the exe named, and the copy untouched.
 # Usage: check-signing.sh RELEASE_DIR VERSION
@@ -227,8 +229,9 @@ grep -q -- '-readpass /dev/fd/' "$work/osslsigncode-commands" || fail "the PIN d
 echo "ok: token: signed with SoftHSM, the PIN typed at a terminal"
 
 # --- Refused, and the release left as it was. ---------------------------------
-printf 'not the password\n' >"$work/wrong-password"
-printf '000000\n' >"$work/wrong-pin"
+(umask 077 && printf 'not the password\n' >"$work/wrong-password" && printf '000000\n' >"$work/wrong-pin")
+cp "$pki/password" "$work/shared-password"
+chmod 644 "$work/shared-password"
 pkcs12=(--pkcs12 "$pki/signing.p12")
 token_key=(--pkcs11-module "$softhsm" --key 'pkcs11:token=School;object=codesigning;type=private'
            --cert "$pki/signing.pem")
@@ -241,6 +244,9 @@ other_publisher=("${pkcs12[@]}" --password-file "$pki/password" --publisher 'Som
 no_timestamp=("${pkcs12[@]}" --password-file "$pki/password" --timestamp "$DEAD_TSA_URL")
 two_keys=("${pkcs12[@]}" --password-file "$pki/password" --key 'pkcs11:object=codesigning')
 password_option=("${pkcs12[@]}" --password "$TEST_PASSWORD")
+shared_password=("${pkcs12[@]}" --password-file "$work/shared-password")
+pin_in_uri=(--pkcs11-module "$softhsm" --key "pkcs11:token=School;object=codesigning;pin-value=$pin"
+            --cert "$pki/signing.pem")
 cases=(
     "wrong_password|1|could not sign with the key in"
     "wrong_pin|1|could not sign with the key pkcs11:"
@@ -250,6 +256,8 @@ cases=(
     "no_timestamp|1|no timestamping authority answered"
     "two_keys|2|usage:"
     "password_option|2|usage:"
+    "shared_password|1|can be read by others: chmod 600 it first"
+    "pin_in_uri|1|leave the PIN out of the URI"
 )
 for row in "${cases[@]}"; do
     IFS='|' read -r name status said <<<"$row"

@@ -50,7 +50,7 @@ EOF
             -extfile "$dir/extensions.cnf" -extensions $extension >>"$quiet" 2>&1
         serial=$((serial + 1))
     done
-    printf '%s\n' "$TEST_PASSWORD" >"$dir/password"
+    (umask 077 && printf '%s\n' "$TEST_PASSWORD" >"$dir/password")
     openssl pkcs12 -export -inkey "$dir/signing.key" -in "$dir/signing.pem" -certfile "$dir/ca.pem" \
         -out "$dir/signing.p12" -passout "file:$dir/password" >>"$quiet" 2>&1
     echo 01 >"$dir/tsa-serial"
