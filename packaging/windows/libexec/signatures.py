@@ -121,6 +121,29 @@ def _common_name(data, start, end):
     return ''
 
 
+def carried_certificates(pem_text):
+    """The certificates the signature carries, as PEM."""
+    import base64
+    data = _pem_to_der(pem_text)
+    found = []
+    try:
+        _, content, end = _tlv(data, 0)
+        _, _, explicit, _ = list(_children(data, content, end))[1]
+        _, signed, signed_end = _tlv(data, explicit)
+        for tag, _, start, stop in _children(data, signed, signed_end):
+            if tag == 0xa0:
+                for _, at, _, after in _children(data, start, stop):
+                    body = base64.encodebytes(data[at:after]).decode('ascii').replace('\n', '')
+                    lines = [body[i:i + 64] for i in range(0, len(body), 64)]
+                    found.append('-----BEGIN CERTIFICATE-----\n%s\n-----END CERTIFICATE-----\n'
+                                 % '\n'.join(lines))
+    except IndexError:
+        pass
+    if not found:
+        raise Refused('the signature carries no certificate')
+    return ''.join(found)
+
+
 def signer(pem_text):
     """(SHA-256 of the signer's certificate, its subject's common name):
     the certificate named by the first SignerInfo's issuer and serial, among
@@ -260,7 +283,8 @@ def osslsigncode(*args):
 def attach_one(signature_pem, exe_data, work):
     """The exe with the signature attached, by the osslsigncode that runs
     here; taking it off again must give back the exe."""
-    paths = {name: os.path.join(work, name) for name in ('sig.pem', 'in.exe', 'out.exe', 'back.exe')}
+    paths = {name: os.path.join(work, name)
+             for name in ('sig.pem', 'carried.pem', 'in.exe', 'out.exe', 'back.exe')}
     for name in ('out.exe', 'back.exe'):
         if os.path.exists(paths[name]):
             os.remove(paths[name])
@@ -268,10 +292,16 @@ def attach_one(signature_pem, exe_data, work):
         f.write(signature_pem)
     with open(paths['in.exe'], 'wb') as f:
         f.write(exe_data)
-    # attach-signature also verifies the certificate's chain, which needs
-    # its root of trust, and says it failed without one: what counts here
-    # is the bytes, checked below and against the record.
+    with open(paths['carried.pem'], 'w', encoding='ascii') as f:
+        f.write(carried_certificates(signature_pem))
+    # attach-signature also verifies the signature, and attaches nothing
+    # without a file of trusted certificates, which the release's root has
+    # none of: it is given those the signature carries. Whether the
+    # signer is to be trusted is the user's check (check, with their
+    # roots); what counts here is the bytes, checked below and against the
+    # record.
     result = osslsigncode('attach-signature', '-sigin', paths['sig.pem'],
+                          '-CAfile', paths['carried.pem'], '-TSA-CAfile', paths['carried.pem'],
                           '-in', paths['in.exe'], '-out', paths['out.exe'])
     if not os.path.isfile(paths['out.exe']):
         raise Refused('osslsigncode could not attach the signature:\n' + result.stdout + result.stderr)
