@@ -417,7 +417,8 @@ def attach(bundle, release_dir):
             faults.append('%s: not the exe the signature was made for (SHA-256 %s here, %s signed)'
                           % (path, here, unsigned_sums[path]))
     if faults:
-        raise Refused('%s does not sign these exes:\n  %s' % (os.path.basename(bundle), '\n  '.join(faults)))
+        raise Refused('the bundle\'s signatures are not for these exes, which stay unsigned:\n  %s'
+                      % '\n  '.join(faults))
     outputs = {}
     work = tempfile.mkdtemp()
     try:
