@@ -44,14 +44,13 @@ sign_copy "$work/signed" "$release"
 signed=$work/signed/release
 bundle=orvendel-$version-signatures.tar
 
-# Bundles for other exes, made by sign-release from small releases.
-for name in "${names[@]}"; do
-    cp "$release/$name/orvendel.exe" "$work/$name.exe"
-    printf '\x01' | dd of="$work/$name.exe" bs=1 seek=4096 conv=notrunc 2>/dev/null
-done
-python3 "$here/small-release.py" "$work/changed-release" "$version" "$work/${names[0]}.exe" "$work/${names[1]}.exe"
+# Bundles for other exes, made by sign-release from small releases: the
+# release's exes changed by a byte, and the release's exes as another
+# version's.
+exes=("$release/${names[0]}/orvendel.exe" "$release/${names[1]}/orvendel.exe")
+python3 "$here/small-release.py" --changed "$work/changed-release" "$version" "${exes[@]}"
 sign_copy "$work/changed" "$work/changed-release"
-python3 "$here/small-release.py" "$work/other-release" 0.0.1 "$work/${names[0]}.exe" "$work/${names[1]}.exe"
+python3 "$here/small-release.py" "$work/other-release" 0.0.1 "${exes[@]}"
 sign_copy "$work/other" "$work/other-release"
 
 commands=$(page_block "$page" "Attaching the signatures, for a rebuilder")

@@ -6,8 +6,11 @@ make-release-zip's and buildinfo.py's own code from the exes given: each
 exe in its zip (with a short guide) and beside it, a build-info record
 with their checksums, and SHA256SUMS. The signing tests sign it to get a
 bundle for other exes than the release's (another version, a changed exe).
+--changed changes a byte of each exe and makes its PE checksum right
+again, as a build of other code would have it (osslsigncode keeps a right
+checksum through signing and back, and puts a wrong one right).
 
-Usage: small-release.py OUT_DIR VERSION X64_EXE X86_EXE
+Usage: small-release.py [--changed] OUT_DIR VERSION X64_EXE X86_EXE
 """
 import importlib.machinery
 import importlib.util
@@ -26,7 +29,28 @@ _loader.exec_module(make_release_zip)
 EPOCH = 1765000000
 
 
+def changed(data):
+    """data with a byte past the headers changed and its PE checksum
+    (16-bit sums with carry, the field itself left out, plus the length)
+    made right."""
+    data = bytearray(data)
+    data[4096] ^= 1
+    field = int.from_bytes(data[0x3c:0x40], 'little') + 24 + 64
+    padded = bytes(data) + b'\0' * (len(data) % 2)
+    total = 0
+    for i in range(0, len(padded), 2):
+        if i not in (field, field + 2):
+            total += padded[i] | padded[i + 1] << 8
+            total = (total & 0xffff) + (total >> 16)
+    total = (total & 0xffff) + (total >> 16)
+    data[field:field + 4] = ((total + len(data)) & 0xffffffff).to_bytes(4, 'little')
+    return bytes(data)
+
+
 def main():
+    change = sys.argv[1:2] == ['--changed']
+    if change:
+        del sys.argv[1]
     if len(sys.argv) != 5:
         sys.exit(__doc__)
     out, version = sys.argv[1], sys.argv[2]
@@ -36,6 +60,8 @@ def main():
         name = make_release_zip.release_name(version, processor)
         with open(exe, 'rb') as f:
             data = f.read()
+        if change:
+            data = changed(data)
         os.makedirs(os.path.join(out, name), exist_ok=True)
         with open(os.path.join(out, name, 'orvendel.exe'), 'wb') as f:
             f.write(data)
