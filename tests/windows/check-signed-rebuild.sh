@@ -7,8 +7,9 @@
 # a rebuilder" in docs/windows-release.md, read from the page, its source
 # archive is unpacked into a folder with spaces and Chinese in its path and
 # built with build-release --signatures and the signed release's bundle:
-# every file of the rebuilt release must be the signed release's, byte for
-# byte, and sign-release --check must pass on it. Then, in the same folder,
+# the signed zips and exes, the bundle and the signing record must be the
+# signed release's, byte for byte, and match its SHA256SUMS, and
+# sign-release --check must pass on the rebuilt release. Then, in the same folder,
 # build-release --signatures with bundles that sign-release made for other
 # exes (the release's exes each changed by a byte; another version) must
 # stop with status 1, naming both exes, and leave the unsigned release.
@@ -62,12 +63,20 @@ echo "$commands"
 (cd "$downloads" && env -u SOURCE_DATE_EPOCH bash -euo pipefail -c "$commands") >"$work/rebuild.log" 2>&1 \
     || { tail -n 30 "$work/rebuild.log"; fail "the page's rebuilding commands failed"; }
 rebuilt=$downloads/orvendel-$version/build/windows/release
-diff -r "$signed" "$rebuilt" >"$work/diff.log" 2>&1 \
-    || { cat "$work/diff.log"; fail "the rebuilt signed release differs from the signed release"; }
+# (An unpacked archive makes no source archive, and its record names no
+# git: those two, and so SHA256SUMS, are the release's alone.)
+files=("$bundle" "orvendel-$version.signing")
+for name in "${names[@]}"; do files+=("$name.zip" "$name/orvendel.exe"); done
+for file in "${files[@]}"; do
+    cmp -s "$rebuilt/$file" "$signed/$file" || fail "$file rebuilt differs from the signed release's"
+    grep -qxF "$(sha256sum "$rebuilt/$file" | cut -d' ' -f1)  $file"$'\r' "$signed/SHA256SUMS" \
+        || fail "$file rebuilt does not match the signed release's SHA256SUMS"
+done
+(cd "$rebuilt" && sha256sum --check --strict --quiet SHA256SUMS) || fail "the rebuilt SHA256SUMS does not match"
 "$sign" --check --ca "$pki/ca.pem" "$rebuilt" >"$work/check.log" 2>&1 \
     || { cat "$work/check.log"; fail "sign-release --check failed on the rebuilt release"; }
-echo "PASS: the source archive and the bundle rebuild every file of the signed release:"
-(cd "$rebuilt" && find . -type f | LC_ALL=C sort | sed 's|^\./||' | xargs sha256sum)
+echo "PASS: the source archive and the bundle rebuild the signed release's signed files:"
+(cd "$rebuilt" && sha256sum "${files[@]}")
 
 # name|what it must say of each exe
 cases=("changed|: not the exe the signature was made for" "other|: the bundle holds no signature for it")
