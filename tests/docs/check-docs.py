@@ -778,21 +778,24 @@ def check_commands(root, page):
         if mark and doc_blocks.UNTESTED_MARK.match(mark):
             continue
         script = doc_blocks.tested_by(fence)
+        if script:
+            # (SCRIPT:LABEL marks one of several blocks the script takes.)
+            script_file = script.split(':')[0]
         if not script:
             failures.append(Failure(page.path, start, 'commands',
                                     'a %s block with neither <!-- tested by PATH --> nor '
                                     '<!-- untested: why --> on the line before it' % (language or 'shell')))
             continue
-        script_path = os.path.join(root, script)
+        script_path = os.path.join(root, script_file)
         if not os.path.isfile(script_path):
-            failures.append(Failure(page.path, start, 'commands', '%s does not exist' % script))
+            failures.append(Failure(page.path, start, 'commands', '%s does not exist' % script_file))
             continue
         run_by = [r for r in runners(root)
-                  if r == script or os.path.normpath(script) in named_paths(root, r)]
+                  if r == script_file or os.path.normpath(script_file) in named_paths(root, r)]
         if not run_by:
             failures.append(Failure(page.path, start, 'commands',
                                     'no test runs %s (neither ./test, .ci/run nor a tests/ CMakeLists.txt '
-                                    'names it by that path)' % script))
+                                    'names it by that path)' % script_file))
             continue
         script_commands = script_code(script_path)[1]
         missing = []

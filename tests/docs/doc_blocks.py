@@ -14,9 +14,14 @@ that names it, wherever the block moves on the page:
   import doc_blocks
   command = doc_blocks.tested_block(PAGE, 'tests/docs/check-guide-steps.py')
 
-Usage: doc_blocks.py PAGE SCRIPT
+A script that takes several blocks of one page tells them apart by a
+label after its path, <!-- tested by PATH:LABEL -->, and asks for each by
+that mark.
+
+Usage: doc_blocks.py PAGE SCRIPT[:LABEL]
 Prints the body of the one fenced block of PAGE marked
-<!-- tested by SCRIPT -->; exits with 1 when there is none or more than one.
+<!-- tested by SCRIPT[:LABEL] -->; exits with 1 when there is none or more
+than one.
 """
 import collections
 import re

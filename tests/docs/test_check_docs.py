@@ -206,6 +206,14 @@ CASES = [
                                    '<!-- tested by relink.sh -->\n' + FENCE + 'sh\nother\n' + FENCE + '\n',
         'relink.sh': 'python3 tests/docs/doc_blocks.py docs/windows-release.md relink.sh | bash\n'}),
      [('docs/windows-release.md', 4, 'commands'), ('docs/windows-release.md', 9, 'commands')]),
+    ('two blocks told apart by labels, each taken by its mark; a third label the script never asks for',
+     dict(RUNNER, **{
+         'docs/windows-release.md': '# W\n\n<!-- tested by relink.sh:first -->\n' + FENCE + 'sh\nanything\n' + FENCE
+                                    + '\n\n<!-- tested by relink.sh:second -->\n' + FENCE + 'sh\nother\n' + FENCE
+                                    + '\n\n<!-- tested by relink.sh:third -->\n' + FENCE + 'sh\nmore\n' + FENCE + '\n',
+         'relink.sh': 'python3 tests/docs/doc_blocks.py docs/windows-release.md relink.sh:first | bash\n'
+                      'python3 tests/docs/doc_blocks.py docs/windows-release.md relink.sh:second | bash\n'}),
+     [('docs/windows-release.md', 14, 'commands')]),
     ('a block tested by a script that runs another command', dict(RUNNER, **{
         'README.md': '# A\n\n<!-- tested by relink.sh -->\n' + FENCE + 'sh\ncmake --build build-relink\n'
                      'cmake --install build-relink\n' + FENCE + '\n',

@@ -7,7 +7,8 @@
 # wherever the folder stands among the options, and a relative folder or
 # record is the caller's, not the tree's. (The Windows suite builds into a
 # missing folder.) An unknown option, a folder named like one, a second
-# folder, a second record and --compare without a record are usage errors.
+# folder, a second record, --compare without a record and --signatures
+# without a bundle are usage errors.
 # Usage: check-build-dir.sh SOURCE_DIR LINUX_BUILD_DIR
 set -euo pipefail
 source_dir=$(realpath "$1")
@@ -51,6 +52,9 @@ refuses "usage:" --processor arm64 "$work/new"
 refuses "usage:" "$work/new" --processor
 refuses "usage:" --processor i686 --processor x86_64 "$work/new"
 refuses "usage:" --check-host --processor i686
+refuses "usage:" "$work/new" --signatures
+refuses "no such bundle" --signatures "$work/no-bundle" "$work/new"
+refuses "usage:" --check-host --signatures "$work/record"
 # A folder whose x86/ holds a build of another system is not a Windows
 # build folder (windows-other-host builds in one whose x86/ is).
 mkdir -p "$work/other-x86/x86"

@@ -20,12 +20,16 @@
 # each case go to OUTPUT_DIR. Exits 77 where 32-bit programs cannot run
 # here (see wine32/wine32-setup).
 #
-# Usage: run-wine32-e2e.sh ORVENDEL_EXE HOLDCLIPBOARD_EXE CDN_HOST OUTPUT_DIR
+# Usage: run-wine32-e2e.sh ORVENDEL_EXE HOLDCLIPBOARD_EXE CDN_HOST OUTPUT_DIR [--start-only]
+#   --start-only: the first case alone, the window at the form's size (the
+#   exe starts under the 32-bit Wine).
 set -euo pipefail
 exe=$1
 holder=$2
 host=$3
 out=$4
+start_only=false
+[ "${5:-}" != --start-only ] || start_only=true
 here=$(cd "$(dirname "$0")/../e2e" && pwd)
 wine32=$(cd "$here/../windows/wine32" && pwd)
 source "$here/e2e-lib.sh"
@@ -73,6 +77,10 @@ no_html_command='reg delete "HKLM\Software\Classes\.html" /f >nul 2>&1'
 
 # The form as designed: 611 × 487 at 96 dpi, as under the 64-bit Wine.
 run_size_case layout 611 487
+if $start_only; then
+    echo "$passed passed, 0 failed (--start-only: the window alone)"
+    exit 0
+fi
 run_standard_cases
 run_case student "${STUDENT[@]}"
 
