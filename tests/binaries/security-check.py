@@ -84,6 +84,7 @@ import bisect
 import io
 import re
 import sys
+import traceback
 
 try:
     import capstone
@@ -92,7 +93,8 @@ try:
     from elftools.common.exceptions import DWARFError, ELFError
     from elftools.construct import ConstructError
     from elftools.dwarf import constants as dwarf
-    from elftools.dwarf.callframe import FDE, CallFrameInfo
+    from elftools.dwarf.callframe import FDE, ZERO, CallFrameInfo
+    from elftools.dwarf.dwarf_expr import DW_OP_name2opcode
     from elftools.dwarf.structs import DWARFStructs
     from elftools.elf.constants import P_FLAGS, SH_FLAGS
     from elftools.elf.elffile import ELFFile
@@ -510,6 +512,11 @@ def eh_frame_functions(data, address, bits, frame_register, opcodes):
                             for_eh_frame=True).get_entries()
     functions = []
     for fde in entries:
+        # The unwinder reads up to the zero terminator (crtend.o's): what
+        # lies after it unwinds nothing (mingw-w64's crtend.o puts its own
+        # FDE there).
+        if isinstance(fde, ZERO):
+            break
         if not isinstance(fde, FDE):
             continue
         begin = fde.header['initial_location'] & MASK[bits]
@@ -520,7 +527,7 @@ def eh_frame_functions(data, address, bits, frame_register, opcodes):
                 continue
             argument = instruction.args[0]
             if instruction.opcode == dwarf.DW_CFA_def_cfa_expression:
-                frame |= argument[:1] == [dwarf.DW_OP_breg0 + frame_register]
+                frame |= list(argument[:1]) == [DW_OP_name2opcode['DW_OP_breg%d' % frame_register]]
             else:
                 frame |= argument == frame_register
         if begin and span:
@@ -957,4 +964,10 @@ def main():
 
 
 if __name__ == '__main__':
-    main()
+    try:
+        main()
+    except Exception:
+        # A fault of the check's own is no verdict on the binary: exit 1
+        # would say a property failed.
+        traceback.print_exc()
+        sys.exit(2)
