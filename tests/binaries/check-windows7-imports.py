@@ -84,8 +84,8 @@ def read_exe(exe):
     """EXE read as a PE image, and whether it is a 32-bit one."""
     try:
         image = pefile.PE(exe, fast_load=True)
-    except (OSError, pefile.PEFormatError) as error:
-        sys.exit('FAIL: %s is not a PE image: %s' % (exe, error))
+    except (OSError, pefile.PEFormatError):
+        sys.exit('FAIL: %s is not a PE image' % exe)
     machine = image.FILE_HEADER.Machine
     if machine not in MACHINES:
         sys.exit('FAIL: %s is for machine %#x, neither x86-64 nor i386' % (exe, machine))
