@@ -500,8 +500,6 @@ def check_own_code(binary, report, own, callee, arguments):
                   ' to checked functions'))
 
 
-
-
 def eh_frame_functions(data, address, bits, frame_register, opcodes):
     """A Function for each FDE of the .eh_frame section DATA at ADDRESS,
     with a frame pointer where one of its call frame instructions OPCODES
@@ -555,10 +553,9 @@ class ELF:
         sections = list(self.elf.iter_sections())
         self.code = {s.name: (s['sh_addr'], s['sh_addr'] + s['sh_size']) for s in sections
                      if s['sh_flags'] & SH_FLAGS.SHF_EXECINSTR}
-        self.dynamic = {}
-        dynamic = self.elf.get_section_by_name('.dynamic')
-        for tag in dynamic.iter_tags() if dynamic else ():
-            self.dynamic[tag['d_tag']] = tag['d_val']
+        # The dynamic section as the loader finds it, by its segment.
+        self.dynamic = {tag['d_tag']: tag['d_val'] for segment in self.elf.iter_segments()
+                        if segment['p_type'] == 'PT_DYNAMIC' for tag in segment.iter_tags()}
         # The dynamic symbol that each GOT slot is bound to, by its
         # relocation (JUMP_SLOT, GLOB_DAT).
         self.got = {}
