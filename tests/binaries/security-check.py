@@ -159,16 +159,22 @@ READS_ONLY = {x86.X86_INS_PUSH, x86.X86_INS_CMP, x86.X86_INS_TEST, x86.X86_INS_B
 DECODERS = {}
 
 
-def decode(code, address, bits, count=0):
-    """The Instructions of the bytes CODE at ADDRESS, in BITS-bit code (at
-    most COUNT of them; 0: all). Bytes that are no instruction become one
-    with no operands, as objdump's (bad), and decoding goes on after them."""
+def decoder(bits):
+    """Capstone for BITS-bit x86 code, with operands. Bytes that are no
+    instruction become one with no operands (as objdump's (bad)), and
+    decoding goes on after them."""
     if bits not in DECODERS:
         DECODERS[bits] = capstone.Cs(capstone.CS_ARCH_X86,
                                      capstone.CS_MODE_64 if bits == 64 else capstone.CS_MODE_32)
         DECODERS[bits].detail = True
         DECODERS[bits].skipdata = True
-    cs = DECODERS[bits]
+    return DECODERS[bits]
+
+
+def decode(code, address, bits, count=0):
+    """The Instructions of the bytes CODE at ADDRESS, in BITS-bit code (at
+    most COUNT of them; 0: all)."""
+    cs = decoder(bits)
     return [Instruction(cs, i, bits) for i in cs.disasm(code, address, count)]
 
 
@@ -738,6 +744,8 @@ class PE:
         self.unwind = self._function_table(image)
         self.functions = sorted((f.begin, f.end) for f in self.unwind)
         self.handlers = None
+        self.calling = {}
+        self.leas = None
 
     @staticmethod
     def _name(image, section):
@@ -806,21 +814,30 @@ class PE:
         a C function by its import (its thunk's jmp *slot, or call *slot);
         or None."""
         if self.handlers is None:
-            chk_fail = self.handler(BUFFER_OVERFLOW)
-            self.handlers = (self.handler(STACK_SMASHING),
-                             self.calling(chk_fail) | {chk_fail} if chk_fail else set())
-        stack_chk_fail, checked = self.handlers
+            self.handlers = (self.handler(STACK_SMASHING), self.handler(BUFFER_OVERFLOW))
+        stack_chk_fail, chk_fail = self.handlers
         target, slot = instruction.target, instruction.slot
         if target is not None:
             if target == stack_chk_fail:
                 return '__stack_chk_fail'
-            if target in checked:
+            if chk_fail and (target == chk_fail or self.calls(target, chk_fail)):
                 return 'libssp_chk'
             thunk = self.read(target, 6)
             thunk = decode(thunk, target, self.bits, 1) if thunk else []
             if thunk and thunk[0].id == x86.X86_INS_JMP:
                 slot = thunk[0].slot
         return self.imports.get(slot) if slot is not None else None
+
+    def calls(self, entry, handler):
+        """Whether the function that starts at ENTRY calls HANDLER."""
+        if entry not in self.calling:
+            function = self.function_at(entry)
+            code = None
+            if function and function[0] == entry:
+                code = self.read(entry, function[1] - entry)
+            self.calling[entry] = any(i.id == x86.X86_INS_CALL and i.target == handler
+                                      for i in decode(code or b'', entry, self.bits))
+        return self.calling[entry]
 
     def function_at(self, address):
         i = bisect.bisect_right(self.functions, (address, float('inf'))) - 1
@@ -839,39 +856,41 @@ class PE:
         return None
 
     def _matches(self, opcode):
-        """The instruction at every place in the code that starts with the
-        bytes OPCODE (a regex). Bytes that only look like one give
+        """Capstone's instruction at every place in the code that starts
+        with the bytes OPCODE (a regex). Bytes that only look like one give
         instructions that nothing asks for. (Decoding all of a static Qt's
-        code would take minutes.)"""
+        code, 6 MB, takes minutes in Python.)"""
+        cs = decoder(self.bits)
         for vma, size, offset, _ in self.code:
             code = self.data[offset:offset + size]
             # Matched one opcode at a time: instructions may start inside
             # what an earlier match would have consumed.
             for match in re.finditer(opcode, code):
-                yield from decode(code[match.start():match.start() + 15], vma + match.start(),
-                                  self.bits, 1)
+                at = match.start()
+                for insn in cs.disasm(code[at:at + 15], vma + at, 1):
+                    if insn.id:
+                        yield insn
 
     def referrers(self, target):
         """Instructions that load TARGET's address: on x86-64 lea reg,
         [rip + disp32]; on i386, which names it outright, mov reg, imm32,
         push imm32, mov [esp(+disp8)], imm32 and lea reg, [disp32]."""
         if self.bits == 64:
-            leas = rb'[\x48\x4c]\x8d[\x05\x0d\x15\x1d\x25\x2d\x35\x3d]'
-            return [i.address for i in self._matches(leas)
-                    if i.id == x86.X86_INS_LEA and i.operands[0].base == 'rip'
-                    and i.address + i.size + i.operands[0].value == target]
+            if self.leas is None:
+                # (address, what it loads), for both messages.
+                leas = self._matches(rb'[\x48\x4c]\x8d[\x05\x0d\x15\x1d\x25\x2d\x35\x3d]')
+                self.leas = [(i.address, i.address + i.size + i.operands[1].mem.disp) for i in leas
+                             if i.id == x86.X86_INS_LEA and i.operands[1].mem.base == x86.X86_REG_RIP]
+            return [address for address, loaded in self.leas if loaded == target]
         immediate = re.escape(target.to_bytes(4, 'little'))
         found = []
         for opcode in (rb'[\xb8-\xbf]', rb'\x68', rb'\xc7\x04\x24', rb'\xc7\x44\x24[\s\S]',
                        rb'\x8d[\x05\x0d\x15\x1d\x25\x2d\x35\x3d]'):
-            found += [i.address for i in self._matches(opcode + immediate)
-                      if any(o.value & MASK[32] == target and (o.kind == 'imm' or (
-                          o.kind == 'mem' and not (o.base or o.index))) for o in i.operands)]
+            found += [i.address for i in self._matches(opcode + immediate) if any(
+                (o.type == x86.X86_OP_IMM and o.imm & MASK[32] == target) or (
+                    o.type == x86.X86_OP_MEM and not (o.mem.base or o.mem.index)
+                    and o.mem.disp & MASK[32] == target) for o in i.operands)]
         return found
-
-    def callers(self, target):
-        """Direct calls (call rel32) to TARGET."""
-        return [i.address for i in self._matches(rb'\xe8') if i.target == target]
 
     def handler(self, message):
         """The entry of the libssp function that prints MESSAGE, or None."""
@@ -883,11 +902,6 @@ class PE:
             if function:
                 return function[0]
         return None
-
-    def calling(self, handler):
-        """The entries of the functions that call HANDLER; a call in no
-        function counts for nothing."""
-        return {self.function_at(a)[0] for a in self.callers(handler) if self.function_at(a)}
 
 
 def check_pe(path, report, linkmap):
