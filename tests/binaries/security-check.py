@@ -858,8 +858,9 @@ class PE:
     def _matches(self, opcode):
         """Capstone's instruction at every place in the code that starts
         with the bytes OPCODE (a regex). Bytes that only look like one give
-        instructions that nothing asks for. (Decoding all of a static Qt's
-        code, 6 MB, takes minutes in Python.)"""
+        instructions that nothing asks for. (Decoding all the code of the
+        tool's 64-bit exe, 5 MB, took capstone 156 s in Python on 2 busy
+        cores, 2026-12-18.)"""
         cs = decoder(self.bits)
         for vma, size, offset, _ in self.code:
             code = self.data[offset:offset + size]
