@@ -81,6 +81,7 @@ check works on stripped exes and reads neither: it names C functions by the
 import table's hint/name entries, which hold the names the DLL exports.
 """
 import bisect
+import functools
 import io
 import re
 import sys
@@ -92,6 +93,7 @@ try:
     from capstone import x86
     from elftools.common.exceptions import DWARFError, ELFError
     from elftools.construct import ConstructError
+    from elftools.dwarf import callframe
     from elftools.dwarf import constants as dwarf
     from elftools.dwarf.callframe import FDE, ZERO, CallFrameInfo
     from elftools.dwarf.dwarf_expr import DW_OP_name2opcode
@@ -104,6 +106,11 @@ except ImportError as missing:
           'python3-pyelftools and python3-capstone (%s); run it with /usr/bin/python3' % missing)
     sys.exit(2)
 
+# pyelftools (0.29, Debian 12's) builds its DWARF structures anew for every
+# entry of an .eh_frame: 18 ms each, 10 minutes for the 32-bit exe's 33,000
+# FDEs (measured 2026-12-18 on 2 busy cores). They depend on the format
+# alone: built once for each, they serve every entry alike.
+callframe.DWARFStructs = functools.lru_cache(maxsize=None)(callframe.DWARFStructs)
 # A binary the libraries cannot read: pyelftools reports an encoding it does
 # not know by an assertion.
 UNREADABLE = (OSError, ELFError, DWARFError, ConstructError, pefile.PEFormatError,
