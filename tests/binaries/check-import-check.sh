@@ -7,7 +7,7 @@
 # (IMPORTED_NAME: GetSystemTimePreciseAsFileTime unless given.)
 set -uo pipefail
 function=${4:-GetSystemTimePreciseAsFileTime}
-output=$(python3 "$1" "$2" "$3")
+output=$(/usr/bin/python3 "$1" "$2" "$3")
 status=$?
 echo "$output"
 [ $status -eq 1 ] || { echo "FAIL: the check exited with $status, not 1"; exit 1; }

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 # SPDX-FileCopyrightText: 2026 The Orvendel developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Checks that a Windows exe starts on Windows 7 SP1 as far as its imports
@@ -8,14 +8,14 @@ this: its DLLs export every function whatever version it plays, so an exe
 that imports a Windows 8 function passes under Wine and, on Windows 7,
 refuses to start ("无法定位程序输入点 ... 于动态链接库 KERNEL32.dll").
 
-Usage: check-windows7-imports.py EXE PLATFORM_TABLE
+Usage: /usr/bin/python3 check-windows7-imports.py EXE PLATFORM_TABLE
+(Debian's python3, with python3-pefile, which reads the import tables.)
 
 A function newer than Windows 7 fails the check, with its DLL. A function the
 table does not know, or knows without a version (msvcrt.dll's C runtime is
 not in the metadata at all), is listed, not failed.
 
-EXE is a 64-bit (PE32+, x86-64) or 32-bit (PE32, i386) exe, read with the
-objdump of mingw-w64 for the machine its header names. A 32-bit exe may
+EXE is a 64-bit (PE32+, x86-64) or 32-bit (PE32, i386) exe. A 32-bit exe may
 import a function by its stdcall-decorated name (_Function@8, or Function@8
 and @Function@8 for fastcall), where the DLL exports it so; mingw-w64's
 import libraries name it undecorated, as the DLL exports it, although their
@@ -25,11 +25,16 @@ and reported as the exe imports it.
 """
 import collections
 import re
-import struct
-import subprocess
 import sys
 
-OBJDUMP = {0x8664: 'x86_64-w64-mingw32-objdump', 0x14c: 'i686-w64-mingw32-objdump'}
+try:
+    import pefile
+except ImportError as missing:
+    sys.exit('FAIL: check-windows7-imports.py reads the exe with Debian\'s python3-pefile (%s); '
+             'run it with /usr/bin/python3' % missing)
+
+# The processors the exe's COFF header may name: whether the exe is 32-bit.
+MACHINES = {0x8664: False, 0x14c: True}
 
 # The Windows DLLs the project's exes may import: each is part of Windows 7
 # SP1 (and of every later Windows). A DLL not named here fails the check.
@@ -75,18 +80,16 @@ def read_table(path):
     return table
 
 
-def objdump_for(exe):
-    """The objdump for the machine EXE's COFF header names, and whether
-    EXE is a 32-bit one."""
-    with open(exe, 'rb') as f:
-        data = f.read(0x400)
-    header = struct.unpack_from('<I', data, 0x3c)[0] if len(data) >= 0x40 else 0
-    if data[:2] != b'MZ' or data[header:header + 4] != b'PE\0\0':
+def read_exe(exe):
+    """EXE read as a PE image, and whether it is a 32-bit one."""
+    try:
+        image = pefile.PE(exe, fast_load=True)
+    except (OSError, pefile.PEFormatError):
         sys.exit('FAIL: %s is not a PE image' % exe)
-    machine = struct.unpack_from('<H', data, header + 4)[0]
-    if machine not in OBJDUMP:
+    machine = image.FILE_HEADER.Machine
+    if machine not in MACHINES:
         sys.exit('FAIL: %s is for machine %#x, neither x86-64 nor i386' % (exe, machine))
-    return OBJDUMP[machine], machine == 0x14c
+    return image, MACHINES[machine]
 
 
 def undecorated(function):
@@ -95,25 +98,14 @@ def undecorated(function):
     return match.group(1) if match else function
 
 
-def read_imports(exe, objdump):
-    """{dll: [function, ...]} from objdump's import tables; an import by
-    ordinal only is named '#ORDINAL'."""
-    dump = subprocess.run([objdump, '-p', exe], check=True,
-                          capture_output=True, text=True).stdout
+def read_imports(image):
+    """{dll: [function, ...]} from the image's import directory; an import
+    by ordinal only is named '#ORDINAL'."""
+    image.parse_data_directories([pefile.DIRECTORY_ENTRY['IMAGE_DIRECTORY_ENTRY_IMPORT']])
     imports = collections.OrderedDict()
-    dll = None
-    for line in dump.splitlines():
-        match = re.match(r'\tDLL Name: (\S+)$', line)
-        if match:
-            dll = match.group(1).lower()
-            imports.setdefault(dll, [])
-        elif not line.startswith('\t'):
-            dll = None  # past this DLL's table
-        elif dll:
-            # "\tVMA\t  HINT  NAME", or "\tVMA\t  ORDINAL" for an import by ordinal.
-            match = re.match(r'\t[0-9a-f]+\t\s*(\d+)(?:\s+(\S+))?\s*$', line)
-            if match:
-                imports[dll].append(match.group(2) or '#' + match.group(1))
+    for entry in getattr(image, 'DIRECTORY_ENTRY_IMPORT', []):
+        functions = imports.setdefault(entry.dll.decode().lower(), [])
+        functions += [i.name.decode() if i.name else '#%d' % i.ordinal for i in entry.imports]
     return imports
 
 
@@ -122,11 +114,11 @@ def main():
         sys.exit('usage: check-windows7-imports.py EXE PLATFORM_TABLE')
     exe, table_path = sys.argv[1:]
     table = read_table(table_path)
-    objdump, decorated = objdump_for(exe)
-    imports = read_imports(exe, objdump)
+    image, decorated = read_exe(exe)
+    imports = read_imports(image)
     count = sum(len(functions) for functions in imports.values())
     if count == 0:
-        sys.exit('FAIL: objdump found no imported function in %s' % exe)
+        sys.exit('FAIL: the import directory of %s names no function' % exe)
     print('%s imports %d functions from %d DLLs' % (exe, count, len(imports)))
 
     failures, unknown = [], collections.defaultdict(list)

@@ -1,9 +1,11 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 # SPDX-FileCopyrightText: 2026 The Orvendel developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Checks that executables carry the hardening the project builds them with.
 
-Usage: security-check.py [--map LINKMAP] BINARY...
+Usage: /usr/bin/python3 security-check.py [--map LINKMAP] BINARY...
+(Debian's python3, with python3-pefile, python3-pyelftools and
+python3-capstone, which read the binaries.)
 
 Prints one line per binary and property, "PASS|FAIL BINARY PROPERTY: why",
 and exits with 1 if any property fails (2 if a binary or the map cannot be
@@ -33,21 +35,23 @@ nothing. Without a map both fail.
            the argument's slot from such a register), whose size the
            compiler knew, unless the length is a constant, which the
            compiler checks itself; calls to the checked variants are counted.
+The code is decoded by capstone, and read here as GNU objdump prints it
+(AT&T order: sources first, the destination last).
 
-Linux (ELF, x86-64; read with readelf and objdump):
+Linux (ELF, x86-64; read with pyelftools):
   PIE           a position-independent executable, so that ASLR moves it;
   NX            the stack is not executable, and no segment is both
                 writable and executable;
   RELRO         relocations read-only after start-up (PT_GNU_RELRO);
   BIND_NOW      every symbol bound at start-up, so that RELRO covers the GOT;
-  CANARY, FORTIFY  as above; callees are named by their PLT entries;
+  CANARY, FORTIFY  as above; a callee is named by the dynamic symbol whose
+                GOT slot its PLT entry jumps through (or the call itself);
   STACK_CLASH   no function moves the stack pointer by more than a page at
                 once: larger frames are probed page by page;
   CONTROL_FLOW  main starts with endbr64 (-fcf-protection), found through
                 _start, so that a stripped executable is checked too.
-Windows (PE32+ for x86-64 and PE32 for i386, read with the objdump of
-mingw-w64 for the machine the COFF header names: x86_64-w64-mingw32-objdump
-or i686-w64-mingw32-objdump):
+Windows (PE32+ for x86-64 and PE32 for i386, as the COFF header's machine
+says; read with pefile):
   DYNAMIC_BASE     marked for ASLR, with the .reloc section that makes it
                    movable;
   HIGH_ENTROPY_VA  marked for 64-bit ASLR: 64-bit images only. A 32-bit
@@ -77,19 +81,45 @@ check works on stripped exes and reads neither: it names C functions by the
 import table's hint/name entries, which hold the names the DLL exports.
 """
 import bisect
+import functools
+import io
 import re
-import struct
-import subprocess
 import sys
+import traceback
 
-# The objdump for each processor a PE image's header names.
-MINGW_OBJDUMP = {0x8664: 'x86_64-w64-mingw32-objdump', 0x14c: 'i686-w64-mingw32-objdump'}
+try:
+    import capstone
+    import pefile
+    from capstone import x86
+    from elftools.common.exceptions import DWARFError, ELFError
+    from elftools.construct import ConstructError
+    from elftools.dwarf import callframe
+    from elftools.dwarf import constants as dwarf
+    from elftools.dwarf.callframe import FDE, ZERO, CallFrameInfo
+    from elftools.dwarf.dwarf_expr import DW_OP_name2opcode
+    from elftools.dwarf.structs import DWARFStructs
+    from elftools.elf.constants import P_FLAGS, SH_FLAGS
+    from elftools.elf.elffile import ELFFile
+    from elftools.elf.relocation import RelocationSection
+except ImportError as missing:
+    print('FAIL: security-check.py reads binaries with Debian\'s python3-pefile, '
+          'python3-pyelftools and python3-capstone (%s); run it with /usr/bin/python3' % missing)
+    sys.exit(2)
+
+# pyelftools (0.29, Debian 12's) builds its DWARF structures anew for every
+# entry of an .eh_frame: 18 ms each, 10 minutes for the 32-bit exe's 33,000
+# FDEs (measured 2026-12-18 on 2 busy cores). They depend on the format
+# alone: built once for each, they serve every entry alike.
+callframe.DWARFStructs = functools.lru_cache(maxsize=None)(callframe.DWARFStructs)
+# A binary the libraries cannot read: pyelftools reports an encoding it does
+# not know by an assertion.
+UNREADABLE = (OSError, ELFError, DWARFError, ConstructError, pefile.PEFormatError,
+              capstone.CsError, AssertionError)
+# The processors a PE image's COFF header may name.
+PE_BITS = {0x8664: 64, 0x14c: 32}
 ENDBR64 = bytes.fromhex('f30f1efa')
 PAGE = 0x1000
-
-
-def run(*command):
-    return subprocess.run(command, check=True, capture_output=True, text=True).stdout
+MASK = {64: (1 << 64) - 1, 32: (1 << 32) - 1}
 
 
 class Report:
@@ -120,63 +150,100 @@ for _n in range(8, 16):
 # The registers that hold a whole address, by the code's width.
 WIDE = {64: {'rax', 'rbx', 'rcx', 'rdx', 'rsi', 'rdi', 'rbp', 'rsp'} | {'r%d' % n for n in range(8, 16)},
         32: {'eax', 'ebx', 'ecx', 'edx', 'esi', 'edi', 'ebp', 'esp'}}
-PREFIXES = {'lock', 'rep', 'repz', 'repe', 'repnz', 'repne', 'bnd', 'notrack', 'data16',
-            'addr32', 'cs', 'ds', 'es', 'fs', 'gs', 'ss'}
 # Instructions that write registers their operands do not name.
-IMPLICIT = {'cqto', 'cltd', 'cwtd', 'rdtsc', 'rdtscp', 'cpuid', 'syscall', 'xgetbv', 'mul', 'div',
-            'idiv', 'xchg', 'xadd', 'cmpxchg'}
+IMPLICIT = {x86.X86_INS_CQO, x86.X86_INS_CDQ, x86.X86_INS_CWD, x86.X86_INS_RDTSC,
+            x86.X86_INS_RDTSCP, x86.X86_INS_CPUID, x86.X86_INS_SYSCALL, x86.X86_INS_XGETBV,
+            x86.X86_INS_MUL, x86.X86_INS_DIV, x86.X86_INS_IDIV, x86.X86_INS_XCHG,
+            x86.X86_INS_XADD, x86.X86_INS_CMPXCHG}
+# The string instructions (movs, cmps, stos, lods, scas, ins, outs), by
+# their opcode: they move %rdi and %rsi, which they do not name.
+STRING_OPCODES = {0x6c, 0x6d, 0x6e, 0x6f, 0xa4, 0xa5, 0xa6, 0xa7, 0xaa, 0xab, 0xac, 0xad,
+                  0xae, 0xaf}
 # Instructions whose last operand is read, not written.
-READS_ONLY = {'push', 'cmp', 'test', 'bt', 'call', 'jmp', 'nop', 'prefetcht0', 'prefetcht1',
-              'prefetcht2', 'prefetchnta'}
+READS_ONLY = {x86.X86_INS_PUSH, x86.X86_INS_CMP, x86.X86_INS_TEST, x86.X86_INS_BT,
+              x86.X86_INS_CALL, x86.X86_INS_JMP, x86.X86_INS_NOP, x86.X86_INS_PREFETCHT0,
+              x86.X86_INS_PREFETCHT1, x86.X86_INS_PREFETCHT2, x86.X86_INS_PREFETCHNTA}
+DECODERS = {}
+
+
+def decoder(bits):
+    """Capstone for BITS-bit x86 code, with operands. Bytes that are no
+    instruction become one with no operands (as objdump's (bad)), and
+    decoding goes on after them."""
+    if bits not in DECODERS:
+        DECODERS[bits] = capstone.Cs(capstone.CS_ARCH_X86,
+                                     capstone.CS_MODE_64 if bits == 64 else capstone.CS_MODE_32)
+        DECODERS[bits].detail = True
+        DECODERS[bits].skipdata = True
+    return DECODERS[bits]
+
+
+def decode(code, address, bits, count=0):
+    """The Instructions of the bytes CODE at ADDRESS, in BITS-bit code (at
+    most COUNT of them; 0: all)."""
+    cs = decoder(bits)
+    return [Instruction(cs, i, bits) for i in cs.disasm(code, address, count)]
+
+
+class Operand:
+    """An operand as capstone decodes it: KIND 'reg' (REGISTER its name),
+    'imm' (VALUE), or 'mem' (BASE, INDEX and SEGMENT register names or
+    None, VALUE the displacement, SIZE the bytes it covers)."""
+    __slots__ = ('kind', 'register', 'value', 'base', 'index', 'segment', 'size')
+
+    def __init__(self, cs, operand):
+        self.size = operand.size
+        self.register = self.base = self.index = self.segment = None
+        self.value = 0
+        if operand.type == x86.X86_OP_REG:
+            self.kind, self.register = 'reg', cs.reg_name(operand.reg)
+        elif operand.type == x86.X86_OP_IMM:
+            self.kind, self.value = 'imm', operand.imm
+        else:
+            self.kind, memory = 'mem', operand.mem
+            self.value = memory.disp
+            self.base, self.index, self.segment = (cs.reg_name(r) if r else None for r in (
+                memory.base, memory.index, memory.segment))
 
 
 class Instruction:
-    __slots__ = ('address', 'bits', 'mnemonic', 'operands', 'target', 'name', 'slot')
+    """An instruction, its operands in GNU objdump's order: the destination
+    last. TARGET: where a direct call or jump goes; SLOT: the memory
+    through which an indirect one goes, where the code names it outright
+    (x86-64: relative to the instruction; i386: by its address)."""
+    __slots__ = ('address', 'size', 'bits', 'id', 'operands', 'jump', 'string', 'target', 'slot')
 
-    def __init__(self, address, text, bits=64):
-        self.address = address
+    def __init__(self, cs, insn, bits):
+        self.address, self.size = insn.address, insn.size
         self.bits = bits
-        text, _, comment = text.partition('#')
-        words = text.split()
-        while words and (words[0] in PREFIXES or words[0].startswith('rex')):
-            words.pop(0)
-        self.mnemonic = words[0] if words else ''
-        rest = ' '.join(words[1:])
-        name = re.search(r'<([^>]*)>', rest + comment)
-        # A symbol's name (a stripped ELF still names its PLT entries), not
-        # the nearest one before an address.
-        self.name = (re.sub(r'@.*', '', name.group(1))
-                     if name and '+' not in name.group(1) else None)
-        rest = re.sub(r'\s*<[^>]*>', '', rest)
-        self.operands = [o for o in re.split(r',(?![^(]*\))', rest) if o]
+        self.id = insn.id
+        self.operands = [Operand(cs, o) for o in reversed(insn.operands)] if insn.id else []
+        self.jump = bool(insn.id) and insn.group(capstone.CS_GRP_JUMP)
+        self.string = bool(insn.id) and insn.opcode[0] in STRING_OPCODES
         self.target = self.slot = None
-        if self.mnemonic == 'call' or self.mnemonic.startswith('j'):
-            direct = re.match(r'(?:0x)?([0-9a-f]+)$', rest)
-            if direct:
-                self.target = int(direct.group(1), 16)
-            elif rest.startswith('*') and '(%rip)' in rest:
-                slot = re.match(r'\s*(?:0x)?([0-9a-f]+)', comment)
-                if slot:
-                    self.slot = int(slot.group(1), 16)
-            elif bits == 32:
-                # 32-bit code names the slot by its address: call *0x4071bc.
-                slot = re.match(r'\*0x([0-9a-f]+)$', rest)
-                if slot:
-                    self.slot = int(slot.group(1), 16)
+        if (self.id == x86.X86_INS_CALL or self.jump) and len(self.operands) == 1:
+            operand = self.operands[0]
+            if operand.kind == 'imm':
+                self.target = operand.value & MASK[bits]
+            elif operand.kind == 'mem' and operand.index is None and operand.segment is None:
+                if operand.base == 'rip':
+                    self.slot = insn.address + insn.size + operand.value
+                elif operand.base is None and bits == 32:
+                    self.slot = operand.value & MASK[32]
 
-    def register(self, operand):
+    @staticmethod
+    def register(operand):
         """The 64-bit register an operand names, or None."""
-        match = re.match(r'%(\w+)$', operand)
-        return REGISTERS.get(match.group(1)) if match else None
+        return REGISTERS.get(operand.register) if operand.kind == 'reg' else None
 
     def written(self):
         """The 64-bit register this instruction writes, as its last
         operand, in a set; None where it may write others."""
-        if (self.mnemonic in IMPLICIT or self.mnemonic in ('call', 'ret', 'leave')
-                or self.mnemonic.startswith('j') or (self.mnemonic == 'imul' and len(self.operands) == 1)
-                or any('%es:(%rdi)' in o or '%ds:(%rsi)' in o for o in self.operands)):
+        if (self.id in IMPLICIT or self.id in (x86.X86_INS_CALL, x86.X86_INS_RET, x86.X86_INS_LEAVE)
+                or self.jump or self.string
+                or (self.id == x86.X86_INS_IMUL and len(self.operands) == 1)):
             return None
-        if not self.operands or self.mnemonic in READS_ONLY:
+        if not self.operands or self.id in READS_ONLY:
             return set()
         register = self.register(self.operands[-1])
         return {register} if register else set()
@@ -190,26 +257,27 @@ class Instruction:
         destination = self.register(destination)
         if destination is None or destination in frame:
             return None
-        base = re.search(r'\(%(\w+)', source)
-        if self.mnemonic == 'lea' and base and REGISTERS.get(base.group(1)) in frame:
+        if self.id == x86.X86_INS_LEA and REGISTERS.get(source.base) in frame:
             return destination
-        if self.mnemonic == 'mov' and source[1:] in WIDE[self.bits] and \
-                REGISTERS.get(source[1:]) in frame:
+        if self.id == x86.X86_INS_MOV and source.register in WIDE[self.bits] and \
+                REGISTERS[source.register] in frame:
             return destination
         return None
 
     def indexes_frame(self, frame):
         """Whether an operand addresses the frame through an index (an array)."""
-        return any((m.group(1) in WIDE[self.bits] and REGISTERS.get(m.group(1)) in frame)
-                   for o in self.operands for m in [re.search(r'\(%(\w+),%\w+', o)] if m)
+        return any(o.kind == 'mem' and o.index and o.base in WIDE[self.bits]
+                   and REGISTERS[o.base] in frame for o in self.operands)
 
     def stack_slot(self):
         """The offset from the stack pointer of the memory this instruction
         writes as its last operand, or None."""
-        if not self.operands or self.mnemonic in READS_ONLY:
+        if not self.operands or self.id in READS_ONLY:
             return None
-        match = re.match(r'(-?0x[0-9a-f]+)?\(%[er]sp\)$', self.operands[-1])
-        return int(match.group(1) or '0', 16) if match else None
+        last = self.operands[-1]
+        if last.kind == 'mem' and last.base in ('esp', 'rsp') and not (last.index or last.segment):
+            return last.value
+        return None
 
 
 class Function:
@@ -244,11 +312,14 @@ class Function:
                 if instruction.frame_address(self.frame) == register:
                     return 'frame'
                 ops = instruction.operands
-                if (instruction.mnemonic == 'mov' and ops[0].startswith('$')) or (
-                        instruction.mnemonic == 'xor' and len(ops) == 2 and ops[0] == ops[1]):
+                if (instruction.id == x86.X86_INS_MOV and ops[0].kind == 'imm') or (
+                        instruction.id == x86.X86_INS_XOR and len(ops) == 2
+                        and ops[0].kind == ops[1].kind == 'reg'
+                        and ops[0].register == ops[1].register):
                     return 'constant'
-                if instruction.mnemonic == 'mov' and \
-                        re.match(r'%r\w+$' if self.bits == 64 else r'%e\w+$', ops[0]) and \
+                # A copy from a register as wide as the code's addresses.
+                if instruction.id == x86.X86_INS_MOV and ops[0].kind == 'reg' and \
+                        ops[0].register.startswith('r' if self.bits == 64 else 'e') and \
                         instruction.register(ops[0]) not in (None, register):
                     register = instruction.register(ops[0])
                     continue
@@ -260,17 +331,17 @@ class Function:
         """Going back over INSTRUCTION from where the stack slot SLOT is
         read: the slot as it was before it (a number), the register it was
         stored from, 'constant', or None where that cannot be told."""
-        mnemonic, ops = instruction.mnemonic, instruction.operands
-        source = ops[0] if ops else ''
+        ops = instruction.operands
+        source = ops[0] if ops else None
         written = instruction.written()
-        if mnemonic == 'push':
+        if instruction.id == x86.X86_INS_PUSH:
             if slot:
                 return slot - 4
-        elif mnemonic == 'pop':
-            return slot + 4 if ops != ['%esp'] else None
+        elif instruction.id == x86.X86_INS_POP:
+            return slot + 4 if ops[0].register != 'esp' else None
         elif instruction.stack_slot() is not None:
             at = instruction.stack_slot()
-            if mnemonic not in ('mov', 'movl') or len(ops) != 2:
+            if instruction.id != x86.X86_INS_MOV or len(ops) != 2 or ops[1].size != 4:
                 # A wider or partial store may cover the slot.
                 return None if at - 16 < slot < at + 16 else slot
             if at != slot:
@@ -278,17 +349,17 @@ class Function:
         elif written is None:
             return None
         elif 'rsp' in written:
-            match = re.match(r'\$(0x[0-9a-f]+)$', source)
-            if mnemonic in ('sub', 'add') and match and ops[1] == '%esp':
-                slot += int(match.group(1), 16) * (1 if mnemonic == 'add' else -1)
+            if instruction.id in (x86.X86_INS_SUB, x86.X86_INS_ADD) and source.kind == 'imm' \
+                    and ops[1].register == 'esp':
+                slot += source.value * (1 if instruction.id == x86.X86_INS_ADD else -1)
                 return slot if slot >= 0 else None
             return None
         else:
             return slot
         # What SOURCE put into the slot.
-        if source.startswith('$'):
+        if source.kind == 'imm':
             return 'constant'
-        return instruction.register(source) if source[1:] in WIDE[instruction.bits] else None
+        return instruction.register(source) if source.register in WIDE[instruction.bits] else None
 
 
 class LinkMap:
@@ -360,29 +431,15 @@ def own_functions(binary, linkmap, functions, code_sections):
     return own
 
 
-def disassemble(objdump, binary, functions, all_functions):
-    """Fills each function's code, with one objdump call per run of
-    functions that no other function interrupts."""
-    order = sorted(f.begin for f in all_functions)
-    runs = []
-    for function in sorted(functions, key=lambda f: f.begin):
-        if runs and bisect.bisect_left(order, function.begin) == runs[-1][2] + 1:
-            runs[-1][1].append(function)
-            runs[-1][2] += 1
-        else:
-            runs.append([function.begin, [function], bisect.bisect_left(order, function.begin)])
-    for begin, members, _ in runs:
-        end = max(f.end for f in members)
-        text = run(objdump, '-d', '--no-show-raw-insn', '--start-address=%#x' % begin,
-                   '--stop-address=%#x' % end, binary)
-        ends = [f.end for f in members]
-        for line in text.splitlines():
-            match = re.match(r'\s*([0-9a-f]+):\t(.*)$', line)
-            if match:
-                address = int(match.group(1), 16)
-                i = bisect.bisect_right(ends, address)
-                if i < len(members) and members[i].begin <= address:
-                    members[i].code.append(Instruction(address, match.group(2), members[i].bits))
+
+def disassemble(binary, functions):
+    """Fills each of FUNCTIONS' code from BINARY (an ELF or PE)."""
+    for function in functions:
+        code = binary.read(function.begin, function.end - function.begin)
+        if code is None:
+            raise OSError('the function at %#x..%#x lies outside the file'
+                          % (function.begin, function.end))
+        function.code = decode(code, function.begin, function.bits)
 
 
 def counted(count, thing):
@@ -410,7 +467,8 @@ def check_own_code(binary, report, own, callee, arguments):
     for obj, functions in sorted(objects.items()):
         taking = sorted(f.begin for f in functions if f.takes_stack_address())
         canaries = [f for f in functions
-                    if any(callee(i) == '__stack_chk_fail' for i in f.code if i.mnemonic == 'call')]
+                    if any(callee(i) == '__stack_chk_fail' for i in f.code
+                           if i.id == x86.X86_INS_CALL)]
         if taking and not canaries:
             unprotected.append('%s (%s at %s)' % (obj, counted(len(taking), 'function'),
                                                   listing(['%#x' % a for a in taking])))
@@ -432,7 +490,7 @@ def check_own_code(binary, report, own, callee, arguments):
         calls = []
         for function in functions:
             for index, instruction in enumerate(function.code):
-                if instruction.mnemonic != 'call':
+                if instruction.id != x86.X86_INS_CALL:
                     continue
                 name = callee(instruction)
                 if name and name.endswith('_chk'):
@@ -455,118 +513,183 @@ def check_own_code(binary, report, own, callee, arguments):
                   ' to checked functions'))
 
 
-# ELF ---------------------------------------------------------------------
-
-def elf_segments(binary):
-    """[(type, offset, vaddr, filesz, flags)] from readelf's program headers."""
-    segments = []
-    for line in run('readelf', '-lW', binary).splitlines():
-        match = re.match(r'\s+([A-Z_0-9]+)\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+0x[0-9a-f]+'
-                         r'\s+0x([0-9a-f]+)\s+0x[0-9a-f]+\s+([RWE ]+?)\s+0x[0-9a-f]+$', line)
-        if match:
-            kind, offset, vaddr, filesz, flags = match.groups()
-            segments.append((kind, int(offset, 16), int(vaddr, 16), int(filesz, 16),
-                             flags.replace(' ', '')))
-    return segments
-
-
-def elf_read(binary, segments, address, size):
-    """SIZE bytes at virtual ADDRESS, or None where no LOAD segment maps it."""
-    for kind, offset, vaddr, filesz, _ in segments:
-        if kind == 'LOAD' and vaddr <= address and address + size <= vaddr + filesz:
-            with open(binary, 'rb') as f:
-                f.seek(offset + address - vaddr)
-                return f.read(size)
-    return None
-
-
-def elf_functions(binary):
-    """A Function for each FDE of .eh_frame: a frame pointer where its
-    CFA is computed from %rbp."""
+def eh_frame_functions(data, address, bits, frame_register, opcodes):
+    """A Function for each FDE of the .eh_frame section DATA at ADDRESS,
+    with a frame pointer where one of its call frame instructions OPCODES
+    computes the CFA from the DWARF register FRAME_REGISTER (an expression
+    from DW_OP_breg of it, where OPCODES holds DW_CFA_def_cfa_expression)."""
+    structs = DWARFStructs(little_endian=True, dwarf_format=32, address_size=bits // 8)
+    entries = CallFrameInfo(io.BytesIO(data), len(data), address, structs,
+                            for_eh_frame=True).get_entries()
     functions = []
-    for fde in re.split(r'\n(?=[0-9a-f]+ [0-9a-f]+ [0-9a-f]+ )', run('readelf', '-wf', binary)):
-        match = re.match(r'[0-9a-f]+ [0-9a-f]+ [0-9a-f]+ FDE cie=\S+ pc=([0-9a-f]+)\.\.([0-9a-f]+)',
-                         fde)
-        if match:
-            functions.append(Function(int(match.group(1), 16), int(match.group(2), 16),
-                                      bool(re.search(r'DW_CFA_def_cfa(?:_register)?: r6 ', fde))))
+    for fde in entries:
+        # The unwinder reads up to the zero terminator (crtend.o's): what
+        # lies after it unwinds nothing (mingw-w64's crtend.o puts its own
+        # FDE there).
+        if isinstance(fde, ZERO):
+            break
+        if not isinstance(fde, FDE):
+            continue
+        begin = fde.header['initial_location'] & MASK[bits]
+        span = fde.header['address_range']
+        frame = False
+        for instruction in fde.instructions:
+            if instruction.opcode not in opcodes:
+                continue
+            argument = instruction.args[0]
+            if instruction.opcode == dwarf.DW_CFA_def_cfa_expression:
+                frame |= list(argument[:1]) == [DW_OP_name2opcode['DW_OP_breg%d' % frame_register]]
+            else:
+                frame |= argument == frame_register
+        if begin and span:
+            functions.append(Function(begin, begin + span, frame, bits))
     return functions
 
 
-def elf_callee(instruction):
-    return instruction.name
+# ELF ---------------------------------------------------------------------
+
+class ELF:
+    def __init__(self, path):
+        with open(path, 'rb') as f:
+            self.data = f.read()
+        self.elf = ELFFile(io.BytesIO(self.data))
+        if self.elf['e_machine'] != 'EM_X86_64':
+            raise OSError('an ELF file for %s, not x86-64' % self.elf['e_machine'])
+        self.bits = 64
+        self.kind = self.elf['e_type'].replace('ET_', '')
+        # [(type, offset, vaddr, filesz, flags as readelf gives them: RWE)]
+        self.segments = [
+            (str(s['p_type']).replace('PT_', ''), s['p_offset'], s['p_vaddr'], s['p_filesz'],
+             ''.join(letter for letter, bit in (('R', P_FLAGS.PF_R), ('W', P_FLAGS.PF_W),
+                                                 ('E', P_FLAGS.PF_X)) if s['p_flags'] & bit))
+            for s in self.elf.iter_segments()]
+        sections = list(self.elf.iter_sections())
+        self.code = {s.name: (s['sh_addr'], s['sh_addr'] + s['sh_size']) for s in sections
+                     if s['sh_flags'] & SH_FLAGS.SHF_EXECINSTR}
+        # The dynamic section as the loader finds it, by its segment.
+        self.dynamic = {tag['d_tag']: tag['d_val'] for segment in self.elf.iter_segments()
+                        if segment['p_type'] == 'PT_DYNAMIC' for tag in segment.iter_tags()}
+        # The dynamic symbol that each GOT slot is bound to, by its
+        # relocation (JUMP_SLOT, GLOB_DAT).
+        self.got = {}
+        for section in sections:
+            if isinstance(section, RelocationSection) and section['sh_flags'] & SH_FLAGS.SHF_ALLOC:
+                symbols = self.elf.get_section(section['sh_link'])
+                for relocation in section.iter_relocations():
+                    if relocation['r_info_sym']:
+                        name = symbols.get_symbol(relocation['r_info_sym']).name
+                        self.got[relocation['r_offset']] = name
+        self.plt = {}
+
+    def read(self, address, size):
+        """SIZE bytes at virtual ADDRESS, or None where no LOAD segment maps them."""
+        for kind, offset, vaddr, filesz, _ in self.segments:
+            if kind == 'LOAD' and vaddr <= address and address + size <= vaddr + filesz:
+                return self.data[offset + address - vaddr:offset + address - vaddr + size]
+        return None
+
+    def functions(self):
+        """A Function for each FDE of .eh_frame: a frame pointer where its
+        CFA is computed from %rbp."""
+        section = self.elf.get_section_by_name('.eh_frame')
+        if section is None:
+            return []
+        return eh_frame_functions(section.data(), section['sh_addr'], 64, 6,
+                                  (dwarf.DW_CFA_def_cfa, dwarf.DW_CFA_def_cfa_register))
+
+    def callee(self, instruction):
+        """The dynamic symbol a call reaches through the GOT: through its PLT
+        entry (an endbr64, then jmp *slot), or through the slot itself."""
+        target, slot = instruction.target, instruction.slot
+        if target is not None:
+            if target not in self.plt:
+                stub = None
+                code = self.read(target, 16) or self.read(target, 8)
+                if code:
+                    start = len(ENDBR64) if code.startswith(ENDBR64) else 0
+                    stub = decode(code[start:], target + start, 64, 1)
+                jump = stub[0] if stub and stub[0].id == x86.X86_INS_JMP else None
+                self.plt[target] = self.got.get(jump.slot) if jump else None
+            return self.plt[target]
+        return self.got.get(slot) if slot is not None else None
+
+    def main(self):
+        """main's address, read from the start-up code at the entry point, which
+        hands it to __libc_start_main in %rdi: a lea in a PIE, a mov otherwise."""
+        entry = self.elf['e_entry']
+        for instruction in decode(self.read(entry, 0x40) or b'', entry, 64):
+            if instruction.id == x86.X86_INS_CALL:
+                break
+            if len(instruction.operands) != 2 or instruction.operands[1].register != 'rdi':
+                continue
+            source = instruction.operands[0]
+            if instruction.id == x86.X86_INS_LEA and source.base == 'rip' and not source.index:
+                return instruction.address + instruction.size + source.value
+            if instruction.id == x86.X86_INS_MOV and source.kind == 'imm':
+                return source.value & MASK[64]
+        return None
 
 
-def elf_main(binary, entry):
-    """main's address, read from the start-up code at the entry point, which
-    hands it to __libc_start_main in %rdi: a lea in a PIE, a mov otherwise."""
-    code = run('objdump', '-d', '--no-show-raw-insn', '--start-address=%#x' % entry,
-               '--stop-address=%#x' % (entry + 0x40), binary)
-    for line in code.splitlines():
-        match = (re.search(r'\slea\s+-?0x[0-9a-f]+\(%rip\),%rdi\s+# ([0-9a-f]+)', line)
-                 or re.search(r'\smov\s+\$0x([0-9a-f]+),%rdi', line))
-        if match:
-            return int(match.group(1), 16)
-        if re.search(r'\scall', line):
-            break
-    return None
-
-
-def check_elf(binary, report, linkmap):
-    header = run('readelf', '-hW', binary)
-    kind = re.search(r'^\s*Type:\s+(\S+)', header, re.M).group(1)
-    entry = int(re.search(r'^\s*Entry point address:\s+0x([0-9a-f]+)', header, re.M).group(1), 16)
-    segments = elf_segments(binary)
+def check_elf(path, report, linkmap):
+    binary = ELF(path)
+    segments = binary.segments
     types = {segment[0] for segment in segments}
-    dynamic = run('readelf', '-dW', binary)
 
     # A shared library is DYN too; an executable asks for an interpreter.
-    report(binary, 'PIE', kind == 'DYN' and 'INTERP' in types,
-           'position-independent executable' if kind == 'DYN' else 'ELF type %s, not DYN' % kind)
+    report(path, 'PIE', binary.kind == 'DYN' and 'INTERP' in types,
+           'position-independent executable' if binary.kind == 'DYN'
+           else 'ELF type %s, not DYN' % binary.kind)
 
     stack = [s for s in segments if s[0] == 'GNU_STACK']
     wx = ['%#x' % s[2] for s in segments if s[0] == 'LOAD' and 'W' in s[4] and 'E' in s[4]]
     if not stack:
-        report(binary, 'NX', False, 'no PT_GNU_STACK: the stack would be executable')
+        report(path, 'NX', False, 'no PT_GNU_STACK: the stack would be executable')
     elif 'E' in stack[0][4]:
-        report(binary, 'NX', False, 'PT_GNU_STACK is executable (%s)' % stack[0][4])
+        report(path, 'NX', False, 'PT_GNU_STACK is executable (%s)' % stack[0][4])
     elif wx:
-        report(binary, 'NX', False, 'writable and executable segment at %s' % ', '.join(wx))
+        report(path, 'NX', False, 'writable and executable segment at %s' % ', '.join(wx))
     else:
-        report(binary, 'NX', True, 'stack not executable, no writable code')
+        report(path, 'NX', True, 'stack not executable, no writable code')
 
-    report(binary, 'RELRO', 'GNU_RELRO' in types,
+    report(path, 'RELRO', 'GNU_RELRO' in types,
            'PT_GNU_RELRO present' if 'GNU_RELRO' in types else 'no PT_GNU_RELRO')
 
-    now = bool(re.search(r'\(BIND_NOW\)|\(FLAGS\)\s.*\bBIND_NOW\b|\(FLAGS_1\)\s.*\bNOW\b', dynamic))
-    report(binary, 'BIND_NOW', now,
+    dynamic = binary.dynamic
+    now = ('DT_BIND_NOW' in dynamic or dynamic.get('DT_FLAGS', 0) & 0x8  # DF_BIND_NOW
+           or dynamic.get('DT_FLAGS_1', 0) & 0x1)  # DF_1_NOW
+    report(path, 'BIND_NOW', bool(now),
            'symbols bound at start-up' if now else 'lazy binding: no BIND_NOW or NOW flag')
 
     if linkmap is None:
         for prop in ('CANARY', 'FORTIFY'):
-            report(binary, prop, False, 'no link map (--map): the own code is not known')
+            report(path, prop, False, 'no link map (--map): the own code is not known')
     else:
-        code = {name: (int(a, 16), int(a, 16) + int(n, 16)) for name, a, n in re.findall(
-            r'^\s*\[\s*\d+\]\s+(\S+)\s+\S+\s+([0-9a-f]+)\s+[0-9a-f]+\s+([0-9a-f]+)\s+\S+\s+\S*X',
-            run('readelf', '-SW', binary), re.M)}
-        functions = elf_functions(binary)
-        own = own_functions(binary, linkmap, functions, code)
-        disassemble('objdump', binary, own, functions)
-        check_own_code(binary, report, own, elf_callee, ('rdi', 'rsi', 'rdx', 'rcx'))
+        own = own_functions(path, linkmap, binary.functions(), binary.code)
+        disassemble(binary, own)
+        check_own_code(path, report, own, binary.callee, ('rdi', 'rsi', 'rdx', 'rcx'))
 
     # -fstack-clash-protection moves the stack pointer a page at a time,
-    # touching each page; unprotected code takes a large frame in one step,
-    # which can jump over the guard page into another mapping.
-    code = run('objdump', '-d', '--no-show-raw-insn', binary)
-    large = [m.group(1) for m in re.finditer(
-        r'^\s*([0-9a-f]+):\s+sub\s+\$0x([0-9a-f]+),%rsp$', code, re.M)
-        if int(m.group(2), 16) > PAGE]
-    probes = len(re.findall(r'\sorq?\s+\$0x0,(?:-?0x[0-9a-f]+)?\(%rsp\)', code))
+    # touching each page (or $0x0,(%rsp)); unprotected code takes a large
+    # frame in one step, which can jump over the guard page into another
+    # mapping.
+    large, probes = [], 0
+    for begin, end in binary.code.values():
+        for instruction in decode(binary.read(begin, end - begin) or b'', begin, 64):
+            ops = instruction.operands
+            if len(ops) != 2 or ops[0].kind != 'imm':
+                continue
+            if instruction.id == x86.X86_INS_SUB and ops[1].register == 'rsp' and \
+                    ops[0].value & MASK[64] > PAGE:
+                large.append(instruction.address)
+            elif instruction.id == x86.X86_INS_OR and ops[0].value == 0 and \
+                    ops[1].base == 'rsp' and ops[1].size == 8 and \
+                    not (ops[1].index or ops[1].segment):
+                probes += 1
     if large:
-        report(binary, 'STACK_CLASH', False, 'stack frame larger than a page taken unprobed at %s'
-               % ', '.join('0x' + a for a in large[:5]))
+        report(path, 'STACK_CLASH', False, 'stack frame larger than a page taken unprobed at %s'
+               % ', '.join('%#x' % a for a in large[:5]))
     else:
-        report(binary, 'STACK_CLASH', True, 'no unprobed frame larger than a page (%d probes)'
+        report(path, 'STACK_CLASH', True, 'no unprobed frame larger than a page (%d probes)'
                % probes)
 
     # The ELF property note (IBT, SHSTK) is what hardening-check looks for,
@@ -574,12 +697,13 @@ def check_elf(binary, report, linkmap):
     # Debian 12's glibc start files (Scrt1.o, crti.o, crtn.o) do not: no
     # Debian 12 executable has it. What the compiler does give is endbr64 at
     # the start of every function whose address escapes, main among them.
-    main = elf_main(binary, entry)
+    main = binary.main()
     if main is None:
-        report(binary, 'CONTROL_FLOW', False, 'cannot find main through _start at %#x' % entry)
+        report(path, 'CONTROL_FLOW', False, 'cannot find main through _start at %#x'
+               % binary.elf['e_entry'])
     else:
-        start = elf_read(binary, segments, main, len(ENDBR64))
-        report(binary, 'CONTROL_FLOW', start == ENDBR64,
+        start = binary.read(main, len(ENDBR64))
+        report(path, 'CONTROL_FLOW', start == ENDBR64,
                'main at %#x starts with %s' % (main, 'endbr64' if start == ENDBR64
                                                else 'no endbr64 (%s)' % (start or b'').hex()))
 
@@ -592,62 +716,65 @@ STACK_SMASHING = b'*** stack smashing detected ***'
 BUFFER_OVERFLOW = b'*** buffer overflow detected ***'
 
 
-def _uleb(data, at):
-    """The unsigned LEB128 number at AT, and where the next field starts."""
-    value = shift = 0
-    while True:
-        byte = data[at]
-        at += 1
-        value |= (byte & 0x7f) << shift
-        shift += 7
-        if not byte & 0x80:
-            return value, at
-
-
-def _sleb(data, at):
-    """The signed LEB128 number at AT, and where the next field starts."""
-    start = at
-    value, at = _uleb(data, at)
-    bits = 7 * (at - start)
-    return (value - (1 << bits) if value >> (bits - 1) & 1 else value), at
-
-
 class PE:
     def __init__(self, path):
         self.path = path
         with open(path, 'rb') as f:
             self.data = f.read()
-        # The processor, from the COFF header after the PE signature.
-        header = struct.unpack_from('<I', self.data, 0x3c)[0] if len(self.data) >= 0x40 else 0
-        if self.data[header:header + 4] != b'PE\0\0':
-            raise OSError('no PE signature')
-        machine = struct.unpack_from('<H', self.data, header + 4)[0]
-        if machine not in MINGW_OBJDUMP:
+        image = pefile.PE(data=self.data, fast_load=True)
+        machine = image.FILE_HEADER.Machine
+        if machine not in PE_BITS:
             raise OSError('a PE image for machine %#x, neither x86-64 nor i386' % machine)
-        self.objdump = MINGW_OBJDUMP[machine]
-        self.bits = 64 if machine == 0x8664 else 32
-        private = run(self.objdump, '-p', path)
-        self.pe32plus = bool(re.search(r'^Magic\s+020b', private, re.M))
-        if self.pe32plus != (self.bits == 64):
-            raise OSError('machine %#x in a %s image' % (machine, 'PE32+' if self.pe32plus
-                                                          else 'PE32'))
-        self.image_base = int(re.search(r'^ImageBase\s+([0-9a-f]+)', private, re.M).group(1), 16)
-        self.characteristics = int(
-            re.search(r'^DllCharacteristics\s+([0-9a-f]+)', private, re.M).group(1), 16)
-        # name -> (vma, size, file offset, flags)
+        self.bits = PE_BITS[machine]
+        pe32plus = image.OPTIONAL_HEADER.Magic == pefile.OPTIONAL_HEADER_MAGIC_PE_PLUS
+        if pe32plus != (self.bits == 64):
+            raise OSError('machine %#x in a %s image' % (machine, 'PE32+' if pe32plus else 'PE32'))
+        self.image_base = image.OPTIONAL_HEADER.ImageBase
+        self.characteristics = image.OPTIONAL_HEADER.DllCharacteristics
+        # name -> (vma, size, file offset, whether it holds code)
         self.sections = {}
-        lines = run(self.objdump, '-h', path).splitlines()
-        for i, line in enumerate(lines):
-            match = re.match(r'\s*\d+\s+(\S+)\s+([0-9a-f]+)\s+([0-9a-f]+)\s+[0-9a-f]+\s+([0-9a-f]+)',
-                             line)
-            if match:
-                name, size, vma, offset = match.groups()
-                flags = lines[i + 1] if i + 1 < len(lines) else ''
-                self.sections[name] = (int(vma, 16), int(size, 16), int(offset, 16), flags)
-        self.code = [s for s in self.sections.values() if 'CODE' in s[3]]
-        self.unwind = self._function_table()
+        for section in image.sections:
+            self.sections[self._name(image, section)] = (
+                self.image_base + section.VirtualAddress, self._size(section),
+                section.PointerToRawData,
+                bool(section.Characteristics & (pefile.SECTION_CHARACTERISTICS['IMAGE_SCN_CNT_CODE']
+                     | pefile.SECTION_CHARACTERISTICS['IMAGE_SCN_MEM_EXECUTE'])))
+        self.code = [s for s in self.sections.values() if s[3]]
+        directories = ['IMAGE_DIRECTORY_ENTRY_IMPORT', 'IMAGE_DIRECTORY_ENTRY_EXCEPTION']
+        image.parse_data_directories([pefile.DIRECTORY_ENTRY[d] for d in directories])
+        # The import address table's entries by their address: the names
+        # of the C functions imported through them (none for an import by
+        # ordinal).
+        self.imports = {i.address: i.name.decode()
+                        for d in getattr(image, 'DIRECTORY_ENTRY_IMPORT', [])
+                        for i in d.imports if i.name}
+        self.unwind = self._function_table(image)
         self.functions = sorted((f.begin, f.end) for f in self.unwind)
         self.handlers = None
+        self.calling = {}
+        self.leas = None
+
+    @staticmethod
+    def _name(image, section):
+        """A section's name; a name longer than eight characters is kept in
+        the COFF string table (/OFFSET), which a stripped image no longer
+        has: there the name is cut to eight characters."""
+        name = section.Name.rstrip(b'\0').decode(errors='replace')
+        header = image.FILE_HEADER
+        if re.fullmatch(r'/\d+', name) and header.PointerToSymbolTable:
+            at = header.PointerToSymbolTable + 18 * header.NumberOfSymbols + int(name[1:])
+            name = image.__data__[at:image.__data__.find(b'\0', at)].decode(errors='replace')
+        return name
+
+    @staticmethod
+    def _size(section):
+        """The bytes of SECTION that hold its contents, as binutils counts
+        them: an image pads the raw data to the file alignment, and the
+        virtual size is the unpadded one."""
+        raw, virtual = section.SizeOfRawData, section.Misc_VirtualSize
+        uninitialised = section.Characteristics & \
+            pefile.SECTION_CHARACTERISTICS['IMAGE_SCN_CNT_UNINITIALIZED_DATA']
+        return virtual if virtual and (raw > virtual or (uninitialised and not raw)) else raw
 
     def offset(self, address, size):
         """The file offset of SIZE bytes at ADDRESS, or None."""
@@ -656,164 +783,37 @@ class PE:
                 return offset + address - vma
         return None
 
-    def _function_table(self):
-        """A Function for every entry of the unwind data (.pdata): on x86-64
-        every function has one. Its frame pointer is the register its
-        unwind information names (UNWIND_INFO's fourth byte). 32-bit
+    def read(self, address, size):
+        """SIZE bytes at ADDRESS, or None."""
+        at = self.offset(address, size)
+        return self.data[at:at + size] if at is not None else None
+
+    def _function_table(self, image):
+        """A Function for every entry of the unwind data (the exception
+        directory, .pdata): on x86-64 every function has one. Its frame
+        pointer is the register its unwind information names. 32-bit
         Windows has no such table: there the functions are those of the
-        DWARF unwind data (eh_frame_functions)."""
+        DWARF unwind data (.eh_frame)."""
         if self.bits == 32:
-            return self.eh_frame_functions()
-        if '.pdata' not in self.sections:
-            return []
-        _, size, offset, _ = self.sections['.pdata']
-        table = []
-        for i in range(offset, offset + size - 11, 12):
-            begin, end, unwind = struct.unpack_from('<III', self.data, i)
-            if begin:
-                info = self.offset(self.image_base + unwind, 4)
-                frame = info is not None and self.data[info + 3] & 0x0f == 5
-                table.append(Function(self.image_base + begin, self.image_base + end, frame))
-        return table
-
-    def eh_frame_functions(self):
-        """A Function for each FDE of .eh_frame, which the 32-bit GCC of
-        mingw-w64 (DWARF-2 exceptions) writes for every function: a frame
-        pointer where its CFA is computed from %ebp (DWARF register 5). A
-        stripped image keeps the section's name to eight characters."""
-        section = self.sections.get('.eh_frame') or self.sections.get('.eh_fram')
-        if section is None:
-            return []
-        vma, size, offset, _ = section
-        data = self.data[offset:offset + size]
-        cies, table = {}, []
-        at = 0
-        while at + 4 <= len(data):
-            length = struct.unpack_from('<I', data, at)[0]
-            if length == 0:
-                break
-            if length == 0xffffffff:
-                raise OSError('.eh_frame entry at %#x in the 64-bit DWARF format' % (vma + at))
-            body, end = at + 4, at + 4 + length
-            pointer = struct.unpack_from('<I', data, body)[0]
-            if pointer == 0:
-                cies[at] = self._cie(data, body + 4, end, vma)
-            else:
-                cie = cies.get(body - pointer)
-                if cie is None:
-                    raise OSError('.eh_frame FDE at %#x without its CIE' % (vma + at))
-                encoding, augmented = cie
-                field = body + 4
-                begin, field = self._eh_pointer(data, field, encoding, vma)
-                span, field = self._eh_pointer(data, field, encoding & 0x0f, vma)
-                if augmented:
-                    skip, field = _uleb(data, field)
-                    field += skip
-                if begin and span:
-                    table.append(Function(begin, begin + span,
-                                          self._cfa_by_ebp(data, field, end), 32))
-            at = end
-        return table
-
-    def _cie(self, data, at, end, vma):
-        """(pointer encoding of its FDEs, whether they carry augmentation
-        data) from a CIE's fields from its version on."""
-        augmentation = data[at + 1:data.index(b'\0', at + 1)].decode()
-        at += 2 + len(augmentation)
-        _, at = _uleb(data, at)  # code alignment
-        _, at = _sleb(data, at)  # data alignment
-        at += 1  # return address register (version 1)
-        encoding = 0
-        if augmentation.startswith('z'):
-            _, at = _uleb(data, at)
-            for letter in augmentation[1:]:
-                if letter == 'R':
-                    encoding = data[at]
-                    at += 1
-                elif letter == 'L':
-                    at += 1
-                elif letter == 'P':
-                    _, at = self._eh_pointer(data, at + 1, data[at], vma)
-                elif letter != 'S':
-                    raise OSError('.eh_frame CIE with augmentation %r' % augmentation)
-        return encoding, augmentation.startswith('z')
-
-    @staticmethod
-    def _eh_pointer(data, at, encoding, vma):
-        """The pointer at AT in the .eh_frame section (at VMA) encoded as
-        ENCODING (DW_EH_PE_*), and where the next field starts."""
-        form = encoding & 0x0f
-        if form in (0x00, 0x03, 0x0b):
-            value = struct.unpack_from('<i' if form == 0x0b else '<I', data, at)[0]
-            after = at + 4
-        elif form in (0x02, 0x0a):
-            value = struct.unpack_from('<h' if form == 0x0a else '<H', data, at)[0]
-            after = at + 2
-        elif form == 0x01:
-            value, after = _uleb(data, at)
-        elif form == 0x09:
-            value, after = _sleb(data, at)
-        else:
-            raise OSError('.eh_frame pointer encoding %#x' % encoding)
-        if encoding & 0x70 == 0x10:
-            value += vma + at
-        elif encoding & 0x70:
-            raise OSError('.eh_frame pointer encoding %#x' % encoding)
-        return value & 0xffffffff, after
-
-    @staticmethod
-    def _cfa_by_ebp(data, at, end):
-        """Whether the call frame instructions between AT and END compute
-        the CFA from %ebp (DWARF register 5): DW_CFA_def_cfa,
-        DW_CFA_def_cfa_register, DW_CFA_def_cfa_sf, or an expression that
-        starts from it (DW_OP_breg5)."""
-        # Operands of the instructions with no operand in their opcode:
-        # u ULEB128, s SLEB128, b a block (ULEB128 length), a number of bytes.
-        operands = {0x00: '', 0x01: '4', 0x02: '1', 0x03: '2', 0x04: '4', 0x05: 'uu', 0x06: 'u',
-                    0x07: 'u', 0x08: 'u', 0x09: 'uu', 0x0a: '', 0x0b: '', 0x0c: 'uu', 0x0d: 'u',
-                    0x0e: 'u', 0x0f: 'b', 0x10: 'ub', 0x11: 'us', 0x12: 'us', 0x13: 's',
-                    0x14: 'uu', 0x15: 'us', 0x16: 'ub', 0x2e: 'u', 0x2f: 'uu'}
-        while at < end:
-            opcode = data[at]
-            at += 1
-            if opcode >> 6 == 2:
-                _, at = _uleb(data, at)
-                continue
-            if opcode >> 6:
-                continue
-            if opcode not in operands:
-                raise OSError('unknown call frame instruction %#x' % opcode)
-            values = []
-            for kind in operands[opcode]:
-                if kind == 'u':
-                    value, at = _uleb(data, at)
-                elif kind == 's':
-                    value, at = _sleb(data, at)
-                elif kind == 'b':
-                    value, at = _uleb(data, at)
-                    value, at = data[at:at + value], at + value
-                else:
-                    value, at = None, at + int(kind)
-                values.append(value)
-            if opcode in (0x0c, 0x0d, 0x12) and values[0] == 5:
-                return True
-            if opcode == 0x0f and values[0][:1] == b'\x75':
-                return True
-        return False
-
-    def import_name(self, slot):
-        """The name of the C function imported through the import address
-        table entry SLOT, or None: on disk the entry holds the address of
-        the function's hint and name (8 bytes in PE32+, 4 in PE32, the top
-        bit set for an import by ordinal)."""
-        width = self.bits // 8
-        vma, size, offset, _ = self.sections.get('.idata', (0, 0, 0, ''))
-        if not vma <= slot <= vma + size - width:
-            return None
-        value = struct.unpack_from('<Q' if width == 8 else '<I', self.data, offset + slot - vma)[0]
-        name = (self.offset(self.image_base + value, 3)
-                if value and not value >> (self.bits - 1) else None)
-        return self.data[name + 2:self.data.index(b'\0', name + 2)].decode() if name else None
+            section = self.sections.get('.eh_frame') or self.sections.get('.eh_fram')
+            if section is None:
+                return []
+            vma, size, offset, _ = section
+            # DWARF register 5 is %ebp.
+            return eh_frame_functions(self.data[offset:offset + size], vma, 32, 5, (
+                dwarf.DW_CFA_def_cfa, dwarf.DW_CFA_def_cfa_register, dwarf.DW_CFA_def_cfa_sf,
+                dwarf.DW_CFA_def_cfa_expression))
+        directory = image.OPTIONAL_HEADER.DATA_DIRECTORY[
+            pefile.DIRECTORY_ENTRY['IMAGE_DIRECTORY_ENTRY_EXCEPTION']]
+        entries = getattr(image, 'DIRECTORY_ENTRY_EXCEPTION', None) or []
+        # pefile stops at unwind information it cannot read.
+        if len(entries) != directory.Size // 12:
+            raise OSError('read %d of the %d entries of the exception directory'
+                          % (len(entries), directory.Size // 12))
+        return [Function(self.image_base + e.struct.BeginAddress,
+                         self.image_base + e.struct.EndAddress,
+                         e.unwindinfo is not None and e.unwindinfo.FrameRegister == 5)  # %rbp
+                for e in entries if e.struct.BeginAddress]
 
     def callee(self, instruction):
         """What a call reaches: '__stack_chk_fail'; 'libssp_chk' for
@@ -821,24 +821,30 @@ class PE:
         a C function by its import (its thunk's jmp *slot, or call *slot);
         or None."""
         if self.handlers is None:
-            chk_fail = self.handler(BUFFER_OVERFLOW)
-            self.handlers = (self.handler(STACK_SMASHING),
-                             self.calling(chk_fail) | {chk_fail} if chk_fail else set())
-        stack_chk_fail, checked = self.handlers
+            self.handlers = (self.handler(STACK_SMASHING), self.handler(BUFFER_OVERFLOW))
+        stack_chk_fail, chk_fail = self.handlers
         target, slot = instruction.target, instruction.slot
         if target is not None:
             if target == stack_chk_fail:
                 return '__stack_chk_fail'
-            if target in checked:
+            if chk_fail and (target == chk_fail or self.calls(target, chk_fail)):
                 return 'libssp_chk'
-            at = self.offset(target, 6)
-            if at is not None and self.data[at:at + 2] == b'\xff\x25':
-                # jmp *slot: relative to the next instruction on x86-64,
-                # the slot's address on i386.
-                slot = struct.unpack_from('<i' if self.bits == 64 else '<I', self.data, at + 2)[0]
-                if self.bits == 64:
-                    slot += target + 6
-        return self.import_name(slot) if slot is not None else None
+            thunk = self.read(target, 6)
+            thunk = decode(thunk, target, self.bits, 1) if thunk else []
+            if thunk and thunk[0].id == x86.X86_INS_JMP:
+                slot = thunk[0].slot
+        return self.imports.get(slot) if slot is not None else None
+
+    def calls(self, entry, handler):
+        """Whether the function that starts at ENTRY calls HANDLER."""
+        if entry not in self.calling:
+            function = self.function_at(entry)
+            code = None
+            if function and function[0] == entry:
+                code = self.read(entry, function[1] - entry)
+            self.calling[entry] = any(i.id == x86.X86_INS_CALL and i.target == handler
+                                      for i in decode(code or b'', entry, self.bits))
+        return self.calling[entry]
 
     def function_at(self, address):
         i = bisect.bisect_right(self.functions, (address, float('inf'))) - 1
@@ -856,39 +862,43 @@ class PE:
                 return vma + position - offset
         return None
 
-    def _targets(self, opcode, length):
-        """(address, target) of every instruction in the code that starts
-        with the bytes OPCODE (a regex) and ends with a 32-bit displacement
-        from the next instruction, LENGTH bytes long in all. Bytes that only
-        look like one give targets that nothing asked for."""
+    def _matches(self, opcode):
+        """Capstone's instruction at every place in the code that starts
+        with the bytes OPCODE (a regex). Bytes that only look like one give
+        instructions that nothing asks for. (Decoding all the code of the
+        tool's 64-bit exe, 5 MB, took capstone 156 s in Python on 2 busy
+        cores, 2026-12-18.)"""
+        cs = decoder(self.bits)
         for vma, size, offset, _ in self.code:
             code = self.data[offset:offset + size]
             # Matched one opcode at a time: instructions may start inside
             # what an earlier match would have consumed.
-            for match in re.finditer(opcode + rb'(?=[\s\S]{4})', code):
-                end = match.start() + length
-                yield vma + match.start(), vma + end + struct.unpack_from('<i', code, end - 4)[0]
+            for match in re.finditer(opcode, code):
+                at = match.start()
+                for insn in cs.disasm(code[at:at + 15], vma + at, 1):
+                    if insn.id:
+                        yield insn
 
     def referrers(self, target):
         """Instructions that load TARGET's address: on x86-64 lea reg,
         [rip + disp32]; on i386, which names it outright, mov reg, imm32,
         push imm32, mov [esp(+disp8)], imm32 and lea reg, [disp32]."""
         if self.bits == 64:
-            return [address for address, to in
-                    self._targets(rb'[\x48\x4c]\x8d[\x05\x0d\x15\x1d\x25\x2d\x35\x3d]', 7)
-                    if to == target]
+            if self.leas is None:
+                # (address, what it loads), for both messages.
+                leas = self._matches(rb'[\x48\x4c]\x8d[\x05\x0d\x15\x1d\x25\x2d\x35\x3d]')
+                self.leas = [(i.address, i.address + i.size + i.operands[1].mem.disp) for i in leas
+                             if i.id == x86.X86_INS_LEA and i.operands[1].mem.base == x86.X86_REG_RIP]
+            return [address for address, loaded in self.leas if loaded == target]
+        immediate = re.escape(target.to_bytes(4, 'little'))
         found = []
-        immediate = re.escape(struct.pack('<I', target))
-        for vma, size, offset, _ in self.code:
-            code = self.data[offset:offset + size]
-            for opcode in (rb'[\xb8-\xbf]', rb'\x68', rb'\xc7\x04\x24', rb'\xc7\x44\x24[\s\S]',
-                           rb'\x8d[\x05\x0d\x15\x1d\x25\x2d\x35\x3d]'):
-                found += [vma + m.start() for m in re.finditer(opcode + immediate, code)]
+        for opcode in (rb'[\xb8-\xbf]', rb'\x68', rb'\xc7\x04\x24', rb'\xc7\x44\x24[\s\S]',
+                       rb'\x8d[\x05\x0d\x15\x1d\x25\x2d\x35\x3d]'):
+            found += [i.address for i in self._matches(opcode + immediate) if any(
+                (o.type == x86.X86_OP_IMM and o.imm & MASK[32] == target) or (
+                    o.type == x86.X86_OP_MEM and not (o.mem.base or o.mem.index)
+                    and o.mem.disp & MASK[32] == target) for o in i.operands)]
         return found
-
-    def callers(self, target):
-        """Direct calls (call rel32) to TARGET."""
-        return [address for address, to in self._targets(rb'\xe8', 5) if to == target]
 
     def handler(self, message):
         """The entry of the libssp function that prints MESSAGE, or None."""
@@ -901,44 +911,39 @@ class PE:
                 return function[0]
         return None
 
-    def calling(self, handler):
-        """The entries of the functions that call HANDLER; a call in no
-        function counts for nothing."""
-        return {self.function_at(a)[0] for a in self.callers(handler) if self.function_at(a)}
 
-
-def check_pe(binary, report, linkmap):
-    pe = PE(binary)
+def check_pe(path, report, linkmap):
+    pe = PE(path)
     dynamic_base = pe.characteristics & 0x40
-    reloc = pe.sections.get('.reloc', (0, 0, 0, ''))[1] > 0
+    reloc = pe.sections.get('.reloc', (0, 0, 0, False))[1] > 0
     if not dynamic_base:
-        report(binary, 'DYNAMIC_BASE', False, 'not marked DYNAMIC_BASE')
+        report(path, 'DYNAMIC_BASE', False, 'not marked DYNAMIC_BASE')
     elif not reloc:
-        report(binary, 'DYNAMIC_BASE', False, 'marked DYNAMIC_BASE, but no .reloc section to move it')
+        report(path, 'DYNAMIC_BASE', False, 'marked DYNAMIC_BASE, but no .reloc section to move it')
     else:
-        report(binary, 'DYNAMIC_BASE', True, 'marked DYNAMIC_BASE, with a .reloc section')
+        report(path, 'DYNAMIC_BASE', True, 'marked DYNAMIC_BASE, with a .reloc section')
 
     # 64-bit ASLR is a mark for 64-bit images only: a 32-bit one has no
     # such address space, and is not judged on it.
     if pe.bits == 64:
-        report(binary, 'HIGH_ENTROPY_VA', bool(pe.characteristics & 0x20),
+        report(path, 'HIGH_ENTROPY_VA', bool(pe.characteristics & 0x20),
                'marked HIGH_ENTROPY_VA' if pe.characteristics & 0x20
                else 'not marked HIGH_ENTROPY_VA')
 
-    report(binary, 'NX_COMPAT', bool(pe.characteristics & 0x100),
+    report(path, 'NX_COMPAT', bool(pe.characteristics & 0x100),
            'marked NX_COMPAT' if pe.characteristics & 0x100 else 'not marked NX_COMPAT')
 
     if linkmap is None:
         for prop in ('CANARY', 'FORTIFY'):
-            report(binary, prop, False, 'no link map (--map): the own code is not known')
+            report(path, prop, False, 'no link map (--map): the own code is not known')
     else:
-        code = {name: (vma, vma + size) for name, (vma, size, _, flags) in pe.sections.items()
-                if 'CODE' in flags}
-        own = own_functions(binary, linkmap, pe.unwind, code)
-        disassemble(pe.objdump, binary, own, pe.unwind)
+        code = {name: (vma, vma + size) for name, (vma, size, _, is_code) in pe.sections.items()
+                if is_code}
+        own = own_functions(path, linkmap, pe.unwind, code)
+        disassemble(pe, own)
         # The Windows x64 convention's argument registers; 32-bit code
         # passes every argument of a C function on the stack.
-        check_own_code(binary, report, own, pe.callee,
+        check_own_code(path, report, own, pe.callee,
                        ('rcx', 'rdx', 'r8', 'r9') if pe.bits == 64 else (0, 4, 8, 12))
 
 
@@ -970,13 +975,18 @@ def main():
             else:
                 print('FAIL %s: neither ELF nor PE' % binary)
                 sys.exit(2)
-        except (OSError, subprocess.CalledProcessError, AttributeError) as error:
-            # A tool missing or failing, output not as expected, or a map
-            # of another link.
-            print('FAIL %s: cannot read it: %s' % (binary, error))
+        except UNREADABLE as error:
+            # A file the libraries cannot read, or a map of another link.
+            print('FAIL %s: cannot read it: %s' % (binary, error or type(error).__name__))
             sys.exit(2)
     sys.exit(1 if report.failed else 0)
 
 
 if __name__ == '__main__':
-    main()
+    try:
+        main()
+    except Exception:
+        # A fault of the check's own is no verdict on the binary: exit 1
+        # would say a property failed.
+        traceback.print_exc()
+        sys.exit(2)

@@ -66,8 +66,9 @@ done
 dpkg-deb -x "$deb" "$work/root"
 
 # The executable as it ships: stripped, and hardened.
-python3 "$(dirname "$0")/../binaries/security-check.py" --map "$linkmap" "$work/root/usr/bin/orvendel" \
-    || fail "the packaged executable is not hardened"
+# (Debian's python3, which has the libraries that read the executable.)
+/usr/bin/python3 "$(dirname "$0")/../binaries/security-check.py" --map "$linkmap" \
+    "$work/root/usr/bin/orvendel" || fail "the packaged executable is not hardened"
 
 # Each Qt library the executable links is declared by its package's name.
 "$(dirname "$0")/check-depends.sh" "$deb" "$qt"
