@@ -332,12 +332,12 @@ def zip_with_exe(zip_data, exe_data):
     """The zip with its orvendel.exe replaced, packed as make-release-zip
     packs it: repacking the zip as it stands must give its own bytes."""
     members, epoch = [], None
-    with zipfile.ZipFile(io.BytesIO(zip_data)) as archive:
+    # The names are stored in GBK without the UTF-8 flag. orig_filename is
+    # the name the header holds: newer Pythons put the Unicode path from the
+    # extra field in filename, older ones do not.
+    with zipfile.ZipFile(io.BytesIO(zip_data), metadata_encoding='gbk') as archive:
         for info in archive.infolist():
-            # The names are stored in GBK without the UTF-8 flag, which
-            # zipfile reads as code page 437.
-            raw = info.filename.encode('cp437') if not info.flag_bits & 0x800 else info.filename.encode()
-            members.append((raw.decode('gbk'), archive.read(info)))
+            members.append((info.orig_filename, archive.read(info)))
             epoch = calendar.timegm(info.date_time + (0, 0, 0))
     if make_release_zip.zip_bytes(members, epoch) != zip_data:
         raise Refused('the zip is not as make-release-zip packs it')
