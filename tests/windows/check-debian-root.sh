@@ -4,6 +4,9 @@
 # scripts/debian-root's runs, as root and as a user made for the test (as
 # Debian's useradd makes users, logged in with runuser -l), each in a cache
 # of their own whose path has a space:
+#  - TERM (as root), INT and KILL (as the user) to the script while
+#    mmdebstrap makes the first root end every process of the run; none of the root's ids' files is
+#    left, and the next making removes the rest;
 #  - TERM, INT and KILL, each to the caller's process (bwrap, once the
 #    script has handed over to it), to the run's process 1 and to the
 #    command, end the whole run: no process of it, no file it wrote in its
@@ -66,12 +69,64 @@ as() {
 # The root of every run here: git for the worktree's check.
 in_root() { as "$1" "$debian_root" 12 --name debian-root-test --include git "${@:2}"; }
 
+# descendants PID: the processes below PID, and theirs.
+descendants() {
+    local child
+    for child in $(pgrep -P "$1"); do
+        echo "$child"
+        descendants "$child"
+    done
+}
+# show PIDS FORMAT: ps's FORMAT of those of PIDS (one a line) still running.
+show() { [ -z "$1" ] || ps -o "$2" -p "$(paste -sd, <<<"$1")" || true; }
+# interrupt_making WHO SIGNAL: the first run, given SIGNAL at the script
+# while mmdebstrap makes the root, must end with every process it started.
+interrupt_making() {
+    local who=$1 signal=$2 runner processes script status=0 left
+    in_root "$who" -- true >"$work/interrupted.log" 2>&1 &
+    runner=$!
+    runs+=("$runner")
+    until show "$(descendants "$runner")" comm= | grep -qx mmdebstrap; do
+        kill -0 "$runner" 2>/dev/null || { cat "$work/interrupted.log"; fail "the run as $who ended before mmdebstrap started"; }
+        sleep 0.2
+    done
+    # Far enough for mmdebstrap to have unpacked packages as the root's ids.
+    sleep 5
+    processes=$(descendants "$runner")
+    script=$(show "$processes" pid=,args= | awk '$3 ~ /scripts\/debian-root$/ { print $1 }')
+    [ "$(wc -w <<<"$script")" -eq 1 ] || fail "not one debian-root process in the run as $who"
+    kill "-$signal" "$script"
+    wait "$runner" || status=$?
+    [ $status -ne 0 ] || fail "the run as $who ended with 0 after $signal while it made its root"
+    for _ in $(seq 600); do
+        left=$(show "$processes" pid=,args=)
+        [ -n "$left" ] || break
+        sleep 0.2
+    done
+    [ -z "$left" ] || fail "$signal to the script of a run as $who making its root left: $left"
+    echo "PASS: as $who, $signal to the script while mmdebstrap made the root ended every process of the run"
+}
+# (Each signal once: TERM and INT end the script through its traps, KILL
+# through the parent-death signal alone; a user's making is the one with
+# files of subordinate ids and no scratch folder in a closed cache.)
+interrupt_making root TERM
+interrupt_making user INT
+interrupt_making user KILL
+# What the interrupted makings left: none of it the root's ids' (which
+# only mmdebstrap could remove), none in /var/tmp, and the rest gone with
+# the next making.
+left=$(find "$user_cache" -not -user "$user"; find /var/tmp -maxdepth 1 -name 'mmdebstrap.*' -newer "$work")
+[ -z "$left" ] || fail "the interrupted makings left: $left"
+
 # A root for each, made by their first run.
 for who in root user; do
     in_root "$who" -- true >"$work/make.log" 2>&1 || { cat "$work/make.log"; fail "making a root as $who failed"; }
     as "$who" "$debian_root" --check || fail "debian-root --check refused $who"
 done
 echo "PASS: a root made as root and as $user, and --check passes for both"
+left=$(find "$root_cache"/debian-12-* "$user_cache"/debian-12-* -maxdepth 1 -name 'making.*' -o -name 'scratch.*')
+[ -z "$left" ] || fail "the next making did not remove what the interrupted ones left: $left"
+echo "PASS: the next making removed what the interrupted ones left"
 
 # leftovers CACHE TOKEN: what a run of TOKEN left: its processes, files
 # named after it, its mounts, and what the cache holds now.
