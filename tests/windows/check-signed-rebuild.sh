@@ -17,22 +17,16 @@
 set -euo pipefail
 release=$(realpath "$1")
 version=$2
-source_dir=$(cd "$(dirname "$0")/../.." && pwd -P)
+source "$(dirname "$0")/signing-lib.sh"
 here=$source_dir/tests/windows
-source "$here/signing-lib.sh"
-sign=$source_dir/packaging/windows/sign-release
-page=$source_dir/docs/windows-release.md
-fail() { echo "FAIL: $*" >&2; exit 1; }
-export LC_ALL=C.UTF-8
 names=("orvendel-$version-windows-x64" "orvendel-$version-windows-x86")
 
 [ ! -e "$release/orvendel-$version.signing" ] || fail "$release is signed already: the test signs a copy"
 work=$(mktemp -d)
 TSA_PID=
 trap 'stop_tsa; rm -rf "$work"' EXIT
-pki=$work/pki
-make_test_pki "$pki"
-start_tsa "$pki" || fail "the throwaway timestamping authority did not start"
+start_test_authorities "$work"
+pki=$PKI
 key=(--pkcs12 "$pki/signing.p12" --password-file "$pki/password" --timestamp "$TSA_URL")
 
 # sign_copy FOLDER RELEASE: RELEASE copied to FOLDER/release and signed.

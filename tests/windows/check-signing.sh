@@ -32,13 +32,7 @@
 set -euo pipefail
 release=$(realpath "$1")
 version=$2
-source_dir=$(cd "$(dirname "$0")/../.." && pwd -P)
-here=$source_dir/tests/windows
-source "$here/signing-lib.sh"
-sign=$source_dir/packaging/windows/sign-release
-page=$source_dir/docs/windows-release.md
-fail() { echo "FAIL: $*" >&2; exit 1; }
-export LC_ALL=C.UTF-8
+source "$(dirname "$0")/signing-lib.sh"
 
 for tool in osslsigncode:osslsigncode openssl:openssl softhsm2-util:softhsm2 script:bsdutils unzip:unzip; do
     command -v "${tool%%:*}" >/dev/null || fail "${tool%%:*} is missing: apt-get install ${tool#*:}"
@@ -52,9 +46,8 @@ names=("orvendel-$version-windows-x64" "orvendel-$version-windows-x86")
 work=$(mktemp -d)
 TSA_PID=
 trap 'stop_tsa; rm -rf "$work"' EXIT
-pki=$work/pki
-make_test_pki "$pki"
-start_tsa "$pki" || fail "the throwaway timestamping authority did not start"
+start_test_authorities "$work"
+pki=$PKI
 fingerprint=$(openssl x509 -in "$pki/signing.pem" -outform DER | sha256sum | cut -d' ' -f1)
 other_fingerprint=$(openssl x509 -in "$pki/tsa.pem" -outform DER | sha256sum | cut -d' ' -f1)
 

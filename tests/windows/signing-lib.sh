@@ -3,8 +3,15 @@
 # What the signing tests share: a throwaway certificate authority with a
 # code-signing certificate (in a PKCS#12 file, with a password) and an
 # RFC 3161 timestamping authority, all made here by openssl; the
-# timestamping authority answers on the loopback. Sourced by
-# check-signing.sh, check-signed-rebuild.sh and with-signed-release.sh.
+# timestamping authority answers on the loopback; and the paths, the
+# locale and the fail function they all use. Sourced by check-signing.sh,
+# check-signed-rebuild.sh and with-signed-release.sh.
+
+source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd -P)
+sign=$source_dir/packaging/windows/sign-release
+page=$source_dir/docs/windows-release.md
+fail() { echo "FAIL: $*" >&2; exit 1; }
+export LC_ALL=C.UTF-8
 
 # The publisher the test certificate names, as a school's would be.
 TEST_PUBLISHER='测试学校 Orvendel Test School'
@@ -89,6 +96,15 @@ start_tsa() {
     done
     [ -n "$port" ] || return 1
     TSA_URL=http://127.0.0.1:$port/
+}
+
+# start_test_authorities WORK: make_test_pki WORK/pki (PKI), and its
+# timestamping authority started (TSA_URL); stop_tsa, at the caller's exit,
+# ends it.
+start_test_authorities() {
+    PKI=$1/pki
+    make_test_pki "$PKI"
+    start_tsa "$PKI" || fail "the throwaway timestamping authority did not start"
 }
 
 stop_tsa() {

@@ -11,16 +11,14 @@ set -euo pipefail
 release=$(realpath "$1")
 windows=$2
 shift 2
-source_dir=$(cd "$(dirname "$0")/../.." && pwd -P)
-source "$source_dir/tests/windows/signing-lib.sh"
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/signing-lib.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 make_test_pki "$work/pki"
 mkdir "$work/signed"
 cp -a "$release" "$work/signed/release"
-"$source_dir/packaging/windows/sign-release" --pkcs12 "$work/pki/signing.p12" \
+"$sign" --pkcs12 "$work/pki/signing.p12" \
     --password-file "$work/pki/password" "$work/signed/release" >"$work/sign.log" 2>&1 \
     || { cat "$work/sign.log"; fail "the release could not be signed"; }
 exes=("$work"/signed/release/orvendel-*-windows-"$windows"/orvendel.exe)
