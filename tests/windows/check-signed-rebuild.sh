@@ -18,6 +18,7 @@ set -euo pipefail
 release=$(realpath "$1")
 version=$2
 source "$(dirname "$0")/signing-lib.sh"
+page=$source_dir/docs/windows-release.md
 here=$source_dir/tests/windows
 names=("orvendel-$version-windows-x64" "orvendel-$version-windows-x86")
 

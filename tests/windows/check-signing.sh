@@ -33,6 +33,7 @@ set -euo pipefail
 release=$(realpath "$1")
 version=$2
 source "$(dirname "$0")/signing-lib.sh"
+page=$source_dir/docs/windows-release.md
 
 for tool in osslsigncode:osslsigncode openssl:openssl softhsm2-util:softhsm2 script:bsdutils unzip:unzip; do
     command -v "${tool%%:*}" >/dev/null || fail "${tool%%:*} is missing: apt-get install ${tool#*:}"

@@ -3,13 +3,13 @@
 # What the signing tests share: a throwaway certificate authority with a
 # code-signing certificate (in a PKCS#12 file, with a password) and an
 # RFC 3161 timestamping authority, all made here by openssl; the
-# timestamping authority answers on the loopback; and the paths, the
-# locale and the fail function they all use. Sourced by check-signing.sh,
+# timestamping authority answers on the loopback; and the paths (but the
+# page, which each test names itself), the locale and the fail function
+# they all use. Sourced by check-signing.sh,
 # check-signed-rebuild.sh and with-signed-release.sh.
 
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd -P)
 sign=$source_dir/packaging/windows/sign-release
-page=$source_dir/docs/windows-release.md
 fail() { echo "FAIL: $*" >&2; exit 1; }
 export LC_ALL=C.UTF-8
 
