@@ -20,6 +20,9 @@
 # is made: it would send every user's 32-bit programs through our emulator.
 source "$(dirname "${BASH_SOURCE[0]}")/../../../packaging/windows/libexec/build-inputs"
 wine32_cache=$orvendel_cache/wine32
+# The same folder as the root sees it: every root has the cache at one
+# path, whatever path it has here.
+wine32_cache_in_root=$cache_in_roots/wine32
 wine32_entry=orvendel-qemu-i386
 # i386 ELF executables and shared objects (types 2 and 3, machine 3), in
 # binfmt_misc's escapes.
