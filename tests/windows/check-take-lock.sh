@@ -109,10 +109,13 @@ done
 # A wait that succeeds: the holder ends while the caller waits (once it has
 # said so), and the caller, allowed a minute, takes the lock and goes on.
 start_holder -x
+# (The last case's err, still there, would say "waiting for" before this
+# caller has even started.)
+rm -f "$work/out" "$work/err"
 setsid bash "$work/caller" 1 >"$work/out" 2>"$work/err" &
 waiter=$!
 groups+=("$waiter")
-until grep -q 'waiting for' "$work/err"; do
+until grep -qs 'waiting for' "$work/err"; do
     kill -0 "$waiter" 2>/dev/null || break
     sleep 0.1
 done
