@@ -5,8 +5,9 @@
 # Debian's useradd makes users, logged in with runuser -l), each in a cache
 # of their own whose path has a space:
 #  - TERM (as root), INT and KILL (as the user) to the script while
-#    mmdebstrap makes the first root end every process of the run; none of the root's ids' files is
-#    left, and the next making removes the rest;
+#    mmdebstrap makes the first root end every process of the run; none
+#    of the root's ids' files is left, and the next making removes the
+#    rest;
 #  - TERM, INT and KILL, each to the caller's process (bwrap, once the
 #    script has handed over to it), to the run's process 1 and to the
 #    command, end the whole run: no process of it, no file it wrote in its
